@@ -1,10 +1,10 @@
 #pragma once
 
-// The runs' interaction for pelmira-cli: the file, the chooser's template and language and the
-// answers to the questions come from the options; every message and every question (with the
-// answer taken) is printed on its own line on standard output.
+// The runs' interaction for pelmira-cli: the file, the chooser's template and the answers to the
+// questions come from the options; every message and every question (with the answer taken) is
+// printed on its own line on the output stream.
 
-#include "export/interaction.h"
+#include "run/interaction.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -16,16 +16,16 @@ namespace pelmira::cli {
 struct CliAnswers {
     std::filesystem::path xml;
     std::optional<std::string> templateText; // cp1252, put into the chooser's template box
-    std::optional<std::string> languageText; // cp1252, the chooser's language selector
     bool allTemplates = true;                // --group-question
     bool pruneUnused = true;                 // --prune-question
 };
 
-class CliInteraction : public exporting::Interaction {
+class CliInteraction : public run::Interaction {
 public:
     CliInteraction(CliAnswers answers, std::ostream& out, std::ostream& err);
 
     std::optional<std::filesystem::path> pickXmlFile() override;
+    // The chooser starts from the run state's language (--language); only the template is typed.
     void showChooser(itaca::TemplateChooser& chooser) override;
     bool ask(Question which, const std::string& text) override;
     void message(const std::string& text) override;
