@@ -9,6 +9,8 @@
 #include "app/QtInteraction.h"
 #include "export/export_run.h"
 #include "import/import_run.h"
+#include "platform/native_window.h"
+#include "platform/path_text.h"
 #include "text/text.h"
 
 #include <QApplication>
@@ -207,7 +209,7 @@ std::filesystem::path TMForm::iniPath() const {
     if (options_.iniPath)
         return *options_.iniPath;
     const QString dir = QCoreApplication::applicationDirPath();
-    return std::filesystem::path(dir.toStdU16String()) / "Horvex.ini";
+    return platform::pathFromText(dir.toStdString()) / "Horvex.ini";
 }
 
 worktables::WorkFolder TMForm::workFolder() const {

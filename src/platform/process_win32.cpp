@@ -4,8 +4,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// CommandLineToArgvW, after the types of windows.h.
 #include <shellapi.h>
-
 #include <system_error>
 
 namespace pelmira::platform {
@@ -28,7 +28,8 @@ std::string utf8Of(const wchar_t* w) {
 fs::path executablePath(const char* argv0) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             std::error_code ec;
             return fs::weakly_canonical(argv0 != nullptr ? argv0 : "", ec);
@@ -54,10 +55,6 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
         args.push_back(utf8Of(wide[i]));
     ::LocalFree(wide);
     return args;
-}
-
-fs::path pathFromUtf8(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 void prepareConsole() {
