@@ -19,7 +19,9 @@ std::filesystem::path executablePath(const char* argv0);
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Makes the standard output and error show UTF-8 text correctly (a Windows console otherwise
-// shows it in its OEM code page). Nothing to do elsewhere.
+// shows it in its OEM code page), and write line ends as the program writes them: on Windows the
+// C library would turn every LF into CR LF, and the CR LF of a CSV listing into CR CR LF. Nothing
+// to do elsewhere.
 void prepareConsole();
 
 } // namespace pelmira::platform

@@ -6,6 +6,9 @@
 #include <windows.h>
 // CommandLineToArgvW, after the types of windows.h.
 #include <shellapi.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <system_error>
 
 namespace pelmira::platform {
@@ -59,6 +62,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 
 void prepareConsole() {
     ::SetConsoleOutputCP(CP_UTF8);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
 } // namespace pelmira::platform
