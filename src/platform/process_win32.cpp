@@ -2,14 +2,17 @@
 
 #include "platform/process.h"
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-// CommandLineToArgvW, after the types of windows.h.
-#include <shellapi.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 #include <system_error>
+
+// windows.h first: shellapi.h (CommandLineToArgvW) needs its types.
+// clang-format off
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace pelmira::platform {
 
