@@ -54,9 +54,10 @@ enum class Embedding {
 Embedding embeddingFor(NativeWindowId host);
 
 // For the Overlay: makes `host`'s top-level window the owner of `own`, a top-level window of this
-// program, and moves `own` so that its top left corner lies on that of `host`'s client area. Does
-// only what is not so already, so that it can be called again and again to follow the host.
-// False when either window does not exist.
+// program, puts `own` back above it when the owner has been raised over it, and moves `own` so
+// that its top left corner lies on that of `host`'s client area. Does only what is not so already,
+// so that it can be called again and again to follow the host. False when either window does not
+// exist.
 bool placeOver(NativeWindowId own, NativeWindowId host);
 
 // Gives the keyboard focus to window `id` of this program: a window embedded into another

@@ -19,6 +19,14 @@ HWND toHwnd(NativeWindowId id) {
     return reinterpret_cast<HWND>(id);
 }
 
+// Whether `upper` lies above `window` in the order of the top-level windows.
+bool isAbove(HWND upper, HWND window) {
+    for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == upper)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void setDisplayConnection(void*) {}
@@ -60,9 +68,15 @@ bool placeOver(NativeWindowId own, NativeWindowId host) {
     // The owner is set after the window is shown: the toolkit resets the owner of its top-level
     // windows when it shows them.
     const HWND owner = GetAncestor(hostWindow, GA_ROOT);
-    if (owner && GetWindow(window, GW_OWNER) != owner) {
+    if (owner && GetWindow(window, GW_OWNER) != owner)
         SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // An owned window stays above its owner; under Wine not when the owner, of another process,
+    // is activated and raised. Then it is put back right above the owner (under what lies above
+    // both, such as a dialog of ours).
+    if (owner && isAbove(owner, window)) {
+        const HWND above = GetWindow(owner, GW_HWNDPREV);
+        SetWindowPos(window, above && above != window ? above : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     POINT origin{0, 0};
     RECT placed;
