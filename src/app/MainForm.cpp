@@ -219,7 +219,8 @@ void TMForm::hostGone() {
 std::filesystem::path TMForm::iniPath() const {
     if (options_.iniPath)
         return *options_.iniPath;
-    const QString dir = QCoreApplication::applicationDirPath();
+    // With the system's own separators: the path shows in the message of a failed write.
+    const QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     return platform::pathFromText(dir.toStdString()) / "Horvex.ini";
 }
 
