@@ -399,9 +399,9 @@ fi
 # --- the embedded panel, drawn --------------------------------------------------------------------
 # Wine does not draw a child window of another process: there Pelmira's window lies over the host's
 # client area as a window the host owns, and follows the host when it moves. A screenshot of the
-# host shows the export panel's gradient in its client area, also after a move; the file dialog
-# opens an accented file typed into it, and the export by clicks leaves the tables Linux makes of
-# the same school.
+# host shows the export panel's gradient in its client area, also after a move and after the host
+# is activated; the file dialog opens an accented file, and the export by clicks leaves the tables
+# Linux makes of the same school.
 pixel() { # image x y: "R G B"
     convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
         sed -nE '2s/^[^(]*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/p'
@@ -443,7 +443,15 @@ embedded_panel() {
     rm -rf "$HTEMP" "$INI"
     mkdir -p "$HTEMP" "$C/datos/año"
     cp "$ESCUELA" "$C/datos/año/horario Ñ.xml"
-    if ! start_host exportar; then
+    # The host starts in the school's folder, and so does Pelmira's file dialog, which is given
+    # the file by the completion of the name's first letters: xdotool cannot type an Ñ into Wine
+    # reliably (it borrows a key for each such letter, and Wine reads the key after it is given
+    # back).
+    pushd "$C/datos/año" >/dev/null
+    start_host exportar
+    local started=$?
+    popd >/dev/null
+    if [ "$started" != 0 ]; then
         bad "the host window did not come up for the panel case: $(cat "$OUT/host-exportar.log")"
         kill "$HOST_PID" 2>/dev/null
         return
@@ -465,8 +473,27 @@ embedded_panel() {
     check "embedded panel: the moved host's client area shows the panel" \
         panel_shown "$OUT/panel-moved.png"
 
+    # A click on the host's own part of its client area raises the host: the panel stays over it.
+    click_at 700 450
+    sleep 0.5
+    shoot_host panel-host-active
+    check "embedded panel: it stays over the host when the host is activated" \
+        panel_shown "$OUT/panel-host-active.png"
+
     click_at 140 132 # BExportar
-    if answer_file_dialog 'C:\datos\año\horario Ñ.xml'; then
+    local dlg picked=1
+    if dlg=$(wait_window "Archivo XML"); then
+        sleep 0.7
+        xdotool windowfocus --sync "$dlg" 2>/dev/null
+        xdotool type --delay 20 "hor"
+        sleep 1
+        shoot_host panel-dialog
+        xdotool key Down
+        sleep 0.3
+        xdotool key Return
+        picked=0
+    fi
+    if [ "$picked" = 0 ]; then
         if CHOOSER=$(wait_window "Plantillas Horarias"); then
             sleep 0.7
             shoot_host panel-chooser
