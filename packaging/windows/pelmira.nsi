@@ -3,6 +3,16 @@
 ;   makensis -DVERSION=<x.y> -DDIST=<distribution folder> -DOUTFILE=<setup.exe> pelmira.nsi
 ; Installs for all users (it needs administrator rights, as Program Files does); /S installs
 ; silently into the default folder, or into the one given with /D=.
+;
+; Horvex.ini. At the end of a run started by Horvex the program writes its outcome into
+; Horvex.ini beside pelmira.exe, and whoever uses Horvex then is normally a teacher without
+; administrator rights, who may not create files in Program Files. The installer therefore
+; creates Horvex.ini when the folder has none and gives the computer's users (the group Users,
+; S-1-5-32-545, named alike in every language) the right to read and write that one file, and
+; nothing else: the folder, the programs and the libraries stay writable by administrators only,
+; so nobody without those rights can put a program of his own where the next user would run it.
+; Where the folder takes no new file, the program writes Horvex.ini in place instead of through a
+; temporary file beside it.
 
 ; A 64-bit installer for a 64-bit program (Unicode, as every amd64 target is).
 Target amd64-unicode
@@ -52,6 +62,17 @@ Section "Pelmira" SecMain
   File /r "${DIST}\*.*"
   WriteUninstaller "$INSTDIR\Desinstalar.exe"
 
+  ; Horvex.ini: created empty when absent (one that Horvex keeps there stays as it is), then
+  ; made readable and writable by every user, without the right to delete it or change its
+  ; rights.
+  IfFileExists "$INSTDIR\Horvex.ini" +3 0
+    FileOpen $0 "$INSTDIR\Horvex.ini" w
+    FileClose $0
+  nsExec::ExecToLog '"$SYSDIR\icacls.exe" "$INSTDIR\Horvex.ini" /grant *S-1-5-32-545:(R,W)'
+  Pop $0
+  StrCmp $0 "0" +2 0
+    DetailPrint "No se han podido dar permisos de escritura sobre Horvex.ini ($0)"
+
   CreateDirectory "$SMPROGRAMS\Pelmira"
   CreateShortcut "$SMPROGRAMS\Pelmira\Pelmira.lnk" "$INSTDIR\pelmira.exe" "" "$INSTDIR\pelmira.ico"
   CreateShortcut "$SMPROGRAMS\Pelmira\Ayuda de Pelmira.lnk" "$INSTDIR\ITACA.chm"
@@ -86,6 +107,7 @@ Section "Uninstall"
   Delete "$INSTDIR\*.chm"
   Delete "$INSTDIR\*.ico"
   Delete "$INSTDIR\*.txt"
+  Delete "$INSTDIR\qt.conf"
   Delete "$INSTDIR\Desinstalar.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

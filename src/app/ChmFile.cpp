@@ -3,6 +3,7 @@
 
 #include "app/ChmFile.h"
 
+#include "platform/path_text.h"
 #include "text/error.h"
 #include "text/text.h"
 
@@ -128,7 +129,7 @@ int collectObject(chmFile*, chmUnitInfo* ui, void* context) {
 
 ChmFile::ChmFile(const std::string& path) : path_(path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
+    if (!std::filesystem::is_regular_file(platform::pathFromText(path), ec))
         throw Error("No se encuentra el archivo de ayuda " + path);
     file_ = chm_open(path.c_str());
     if (!file_)

@@ -38,8 +38,10 @@ platform::NativeWindowId nativeId(QWidget* w) {
 
 } // namespace
 
-EmbeddedHost::EmbeddedHost(platform::NativeWindowId host, QWidget* embedded)
-    : QObject(embedded), host_(host), topLevel_(host), embedded_(embedded) {
+EmbeddedHost::EmbeddedHost(platform::NativeWindowId host, QWidget* embedded,
+                           platform::Embedding embedding)
+    : QObject(embedded), host_(host), topLevel_(host), embedded_(embedded),
+      overlay_(embedding == platform::Embedding::Overlay) {
     platform::setDisplayConnection(displayConnection());
     currentHost = this;
     topLevel_ = platform::topLevelWindow(host_);
@@ -49,7 +51,9 @@ EmbeddedHost::EmbeddedHost(platform::NativeWindowId host, QWidget* embedded)
     // window the platform decides what becomes of ours.
     if (platform::windowExists(host_)) {
         watch_ = new QTimer(this);
-        watch_->setInterval(250);
+        // Over the host, often enough for the window to follow a moving host without lagging
+        // visibly behind it.
+        watch_->setInterval(overlay_ ? 50 : 250);
         connect(watch_, &QTimer::timeout, this, &EmbeddedHost::check);
         watch_->start();
     }
@@ -75,8 +79,12 @@ void EmbeddedHost::check() {
     if (lost_ || !embedded_)
         return;
     // Horvex closed its window, or ended, or destroyed ours.
-    if (!platform::windowExists(host_) || !platform::windowExists(nativeId(embedded_)))
+    if (!platform::windowExists(host_) || !platform::windowExists(nativeId(embedded_))) {
         lose();
+        return;
+    }
+    if (overlay_ && embedded_->isVisible())
+        platform::placeOver(nativeId(embedded_), host_);
 }
 
 void EmbeddedHost::lose() {
@@ -139,6 +147,11 @@ bool EmbeddedHost::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
         if (QWidget* dialog = ownedDialog(watched))
             focusAfter(dialog);
+        break;
+    case QEvent::Expose:
+        // Over the host from its first frame on; the watch keeps it there.
+        if (overlay_ && embedded_ && watched == embedded_->windowHandle() && !lost_)
+            platform::placeOver(nativeId(embedded_), host_);
         break;
     case QEvent::MouseButtonPress:
         // X keeps the keyboard with the host until our window takes it.

@@ -2,7 +2,9 @@
 
 // The Horvex window that holds the main window in embedded mode, as the program's windows meet
 // it. It is watched: when it goes away (or takes our window with it), every dialog of the program
-// is closed and gone() tells the main window. The dialogs belong to its top-level window: they are
+// is closed and gone() tells the main window. Where our window lies over the host instead of
+// inside it (platform::Embedding::Overlay), the watch also keeps it over the host's client area
+// as the host moves. The dialogs belong to its top-level window: they are
 // transient for it and centred on it, and when one closes the keyboard focus comes back to the
 // embedded window, which X would otherwise leave with the host.
 
@@ -21,8 +23,10 @@ class EmbeddedHost : public QObject {
     Q_OBJECT
 
 public:
-    // `host`: the handle given on the command line; `embedded`: our window, already its child.
-    EmbeddedHost(platform::NativeWindowId host, QWidget* embedded);
+    // `host`: the handle given on the command line; `embedded`: our window, already its child
+    // (Embedding::Child), or a top-level window that is to be kept over the host's client area
+    // (Embedding::Overlay).
+    EmbeddedHost(platform::NativeWindowId host, QWidget* embedded, platform::Embedding embedding);
     ~EmbeddedHost() override;
 
     // The host of this program, or nullptr when it runs stand-alone.
@@ -56,6 +60,7 @@ private:
     QPointer<QWidget> embedded_;
     QWindow* topLevelWindow_ = nullptr; // foreign: stands for the host's top-level window
     QTimer* watch_ = nullptr;
+    bool overlay_ = false;
     bool lost_ = false;
 };
 

@@ -9,6 +9,8 @@
 #include "app/QtInteraction.h"
 #include "export/export_run.h"
 #include "import/import_run.h"
+#include "platform/native_window.h"
+#include "platform/path_text.h"
 #include "text/text.h"
 
 #include <QApplication>
@@ -158,17 +160,28 @@ void TMForm::FormCreate() {
 }
 
 void TMForm::embedInto(std::uint32_t handle) {
-    // No border and no caption, at the top left corner of the host's client area. The native
-    // window gets its parent before it is first shown: a window manager undoes a reparenting of
-    // a window that is already mapped.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // No border and no caption, at the top left corner of the host's client area: as the host's
+    // child window, or where the system would not draw that child (Wine), as a top-level window
+    // that the host owns and that EmbeddedHost keeps over the host's client area. A tool window:
+    // no entry of its own in the task bar, as a child has none. The native window gets its parent
+    // before it is first shown: a window manager undoes a reparenting of a window that is already
+    // mapped.
+    const platform::Embedding embedding = platform::embeddingFor(handle);
+    const bool child = embedding == platform::Embedding::Child;
+    setWindowFlags((child ? Qt::Window : Qt::Tool) | Qt::FramelessWindowHint);
     move(0, 0);
     winId();
     host_ = QWindow::fromWinId(static_cast<WId>(handle));
     if (host_ && windowHandle()) {
-        windowHandle()->setParent(host_);
-        windowHandle()->setPosition(0, 0);
-        auto* host = new EmbeddedHost(handle, this);
+        if (child) {
+            windowHandle()->setParent(host_);
+            windowHandle()->setPosition(0, 0);
+        } else if (const auto area = platform::windowGeometry(handle)) {
+            // Over the host from the start; the system's pixels are device pixels.
+            const qreal ratio = devicePixelRatioF();
+            move(qRound(area->x / ratio), qRound(area->y / ratio));
+        }
+        auto* host = new EmbeddedHost(handle, this, embedding);
         connect(host, &EmbeddedHost::gone, this, &TMForm::hostGone);
     }
 }
@@ -206,8 +219,9 @@ void TMForm::hostGone() {
 std::filesystem::path TMForm::iniPath() const {
     if (options_.iniPath)
         return *options_.iniPath;
-    const QString dir = QCoreApplication::applicationDirPath();
-    return std::filesystem::path(dir.toStdU16String()) / "Horvex.ini";
+    // With the system's own separators: the path shows in the message of a failed write.
+    const QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    return platform::pathFromText(dir.toStdString()) / "Horvex.ini";
 }
 
 worktables::WorkFolder TMForm::workFolder() const {

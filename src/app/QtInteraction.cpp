@@ -2,6 +2,7 @@
 
 #include "app/EmbeddedHost.h"
 #include "app/Plantihoras.h"
+#include "platform/path_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,14 +50,14 @@ std::optional<std::filesystem::path> QtInteraction::pickXmlFile() {
     dialog.setNameFilter(QStringLiteral("*.xml"));
     dialog.setDefaultSuffix(QStringLiteral("xml"));
     if (!initialFile_.empty()) {
-        const QString initial = QString::fromStdU16String(initialFile_.u16string());
-        dialog.selectFile(initial);
+        dialog.selectFile(QString::fromStdString(platform::pathText(initialFile_)));
     }
     const int answer = dialog.exec();
     throwIfHostGone();
     if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    std::filesystem::path chosen(dialog.selectedFiles().constFirst().toStdU16String());
+    const std::filesystem::path chosen =
+        platform::pathFromText(dialog.selectedFiles().constFirst().toStdString());
     initialFile_ = chosen;
     return chosen;
 }

@@ -102,7 +102,7 @@ void dumpCsv(worktables::Table& table, std::ostream& out) {
 }
 
 int runDump(const Arguments& args, Environment& env) {
-    const std::filesystem::path file(args.positionals().front());
+    const std::filesystem::path file = platform::pathFromText(args.positionals().front());
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
         env.err << "No existe la tabla " << platform::pathText(file) << "\n";

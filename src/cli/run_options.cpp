@@ -1,6 +1,7 @@
 #include "cli/run_options.h"
 
 #include "cli/run_command.h"
+#include "platform/path_text.h"
 #include "run/report.h"
 #include "text/text.h"
 
@@ -63,7 +64,7 @@ std::vector<Option> exportRunOptions() {
 
 CliAnswers answersFrom(const Arguments& args) {
     CliAnswers answers;
-    answers.xml = std::filesystem::path(args.positionals().front());
+    answers.xml = platform::pathFromText(args.positionals().front());
     if (const std::string* code = args.value(kTemplate))
         answers.templateText = text::toCp1252(*code);
     if (const std::string* answer = args.value(kGroupQuestion))
@@ -82,7 +83,7 @@ run::RunState stateFrom(const Arguments& args) {
 
 worktables::WorkFolder workFolderFrom(const Arguments& args) {
     const std::string* dir = args.value(kWorkdir);
-    return dir ? worktables::WorkFolder(std::filesystem::path(*dir))
+    return dir ? worktables::WorkFolder(platform::pathFromText(*dir))
                : worktables::WorkFolder::standard();
 }
 

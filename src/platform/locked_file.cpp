@@ -113,11 +113,9 @@ native::Status LockedFile::tryCreateTemporary(const fs::path& dir, const std::st
                                               LockedFile& created) {
     native::Status status;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // The base name is UTF-8 text; on Windows a narrow string would be taken as the
-        // system's code page instead.
         const std::string name = "~" + baseName + "." + std::to_string(native::processId()) + "." +
                                  std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
-        const fs::path candidate = dir / fs::path(std::u8string(name.begin(), name.end()));
+        const fs::path candidate = dir / pathFromText(name);
         LockedFile file;
         status = native::createLocked(candidate, file.handle_);
         if (status.problem == native::Problem::Exists)

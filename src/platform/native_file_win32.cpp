@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 #include <limits>
 #include <new>
 #include <string>
@@ -94,10 +93,18 @@ Status lockFolder(const fs::path& dir, Handle& handle, fs::path& held) {
     const fs::path full = fs::weakly_canonical(fs::absolute(dir, ec), ec);
     if (ec || !fs::is_directory(full, ec))
         return {};
-    // Mutex names cannot hold backslashes; file names compare without regard to letter case.
+    // Mutex names cannot hold backslashes; file names compare without regard to letter case, of
+    // every letter ("Çurso" and "çURSO" are one folder), which the C library's towupper() does
+    // not fold beyond ASCII.
+    std::wstring folded = full.native();
+    if (!folded.empty()) {
+        const int size = static_cast<int>(folded.size());
+        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(), size, folded.data(),
+                        size, nullptr, nullptr, 0);
+    }
     std::wstring name = L"Local\\Pelmira-";
-    for (wchar_t c : full.wstring())
-        name += c == L'\\' ? L'/' : static_cast<wchar_t>(std::towupper(c));
+    for (wchar_t c : folded)
+        name += c == L'\\' ? L'/' : c;
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex == nullptr)
         return {Problem::Other, static_cast<long>(::GetLastError())};

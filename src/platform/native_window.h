@@ -38,6 +38,28 @@ std::optional<ScreenRect> windowGeometry(NativeWindowId id);
 // system cannot tell.
 NativeWindowId topLevelWindow(NativeWindowId id);
 
+// How a window of this program shows inside the window `host` of another program.
+enum class Embedding {
+    // As a child window of `host`, at the top left corner of its client area.
+    Child,
+    // As a top-level window without frame that `host`'s top-level window owns (so that it stays
+    // above it, and is hidden and shown with it), kept over `host`'s client area by placeOver().
+    // Wine 8 does not draw a child window whose parent belongs to another process: it takes
+    // clicks and keys where it lies, but the parent's client area shows nothing of it.
+    Overlay,
+};
+
+// Child everywhere but under Wine, where a `host` of another process gets the Overlay; Child also
+// when the system cannot tell whose window `host` is.
+Embedding embeddingFor(NativeWindowId host);
+
+// For the Overlay: makes `host`'s top-level window the owner of `own`, a top-level window of this
+// program, puts `own` back above it when the owner has been raised over it, and moves `own` so
+// that its top left corner lies on that of `host`'s client area. Does only what is not so already,
+// so that it can be called again and again to follow the host. False when either window does not
+// exist.
+bool placeOver(NativeWindowId own, NativeWindowId host);
+
 // Gives the keyboard focus to window `id` of this program: a window embedded into another
 // program's window gets the keys only then.
 void takeInputFocus(NativeWindowId id);

@@ -99,6 +99,15 @@ NativeWindowId topLevelWindow(NativeWindowId id) {
     return managed != XCB_WINDOW_NONE ? managed : below_root;
 }
 
+// An X11 server draws the windows of every client alike: a child window always serves.
+Embedding embeddingFor(NativeWindowId) {
+    return Embedding::Child;
+}
+
+bool placeOver(NativeWindowId, NativeWindowId) {
+    return false;
+}
+
 void takeInputFocus(NativeWindowId id) {
     if (!display)
         return;

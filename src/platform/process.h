@@ -15,14 +15,13 @@ std::filesystem::path executablePath(const char* argv0);
 
 // The arguments after the program name, as UTF-8 text. On Windows they are read from the wide
 // command line, so that a file name outside the ANSI code page arrives whole; elsewhere they are
-// argv as given.
+// argv as given. pathFromText (path_text.h) makes a path of one.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-// A path from UTF-8 text (the arguments above, texts from the interface).
-std::filesystem::path pathFromUtf8(const std::string& utf8);
-
 // Makes the standard output and error show UTF-8 text correctly (a Windows console otherwise
-// shows it in its OEM code page). Nothing to do elsewhere.
+// shows it in its OEM code page), and write line ends as the program writes them: on Windows the
+// C library would turn every LF into CR LF, and the CR LF of a CSV listing into CR CR LF. Nothing
+// to do elsewhere.
 void prepareConsole();
 
 } // namespace pelmira::platform

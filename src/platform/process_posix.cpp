@@ -23,10 +23,6 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return args;
 }
 
-fs::path pathFromUtf8(const std::string& utf8) {
-    return fs::path(utf8);
-}
-
 void prepareConsole() {}
 
 } // namespace pelmira::platform

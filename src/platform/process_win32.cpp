@@ -2,11 +2,17 @@
 
 #include "platform/process.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <system_error>
+
+// windows.h first: shellapi.h (CommandLineToArgvW) needs its types.
+// clang-format off
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
-
-#include <system_error>
+// clang-format on
 
 namespace pelmira::platform {
 
@@ -28,7 +34,8 @@ std::string utf8Of(const wchar_t* w) {
 fs::path executablePath(const char* argv0) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             std::error_code ec;
             return fs::weakly_canonical(argv0 != nullptr ? argv0 : "", ec);
@@ -56,12 +63,10 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return args;
 }
 
-fs::path pathFromUtf8(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 void prepareConsole() {
     ::SetConsoleOutputCP(CP_UTF8);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
 } // namespace pelmira::platform

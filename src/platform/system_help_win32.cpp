@@ -2,8 +2,8 @@
 // first needed, so that the program starts on a system without it and reports it only when help
 // is asked for.
 
+#include "platform/path_text.h"
 #include "platform/system_help.h"
-#include "text/text.h"
 
 #include <windows.h>
 
@@ -28,6 +28,34 @@ HtmlHelpFunction htmlHelpA() {
     return function;
 }
 
+// The name of `path` in the ANSI code page, the only one HtmlHelpA takes. A name the code page
+// cannot spell is given by its short (8.3) form, which is plain ASCII where the volume keeps
+// short names.
+std::string ansiName(const std::string& path) {
+    std::wstring wide = pathFromText(path).native();
+    const auto toAnsi = [](const std::wstring& name, BOOL& lost) {
+        lost = FALSE;
+        const int size =
+            WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string ansi(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi.data(), size, nullptr, &lost);
+        ansi.resize(ansi.size() - 1);
+        return ansi;
+    };
+    BOOL lost = FALSE;
+    std::string ansi = toAnsi(wide, lost);
+    if (lost) {
+        std::wstring shortName(MAX_PATH, L'\0');
+        const DWORD n =
+            GetShortPathNameW(wide.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+        if (n > 0 && n < shortName.size()) {
+            shortName.resize(n);
+            ansi = toAnsi(shortName, lost);
+        }
+    }
+    return ansi;
+}
+
 } // namespace
 
 SystemHelpResult showSystemHelp(const std::string& path, HelpRequest request, int context) {
@@ -36,8 +64,7 @@ SystemHelpResult showSystemHelp(const std::string& path, HelpRequest request, in
     const HtmlHelpFunction htmlHelp = htmlHelpA();
     if (!htmlHelp)
         return SystemHelpResult::Failed;
-    // HtmlHelpA takes the file name in the system's 8-bit code page.
-    const std::string file = text::toCp1252(path);
+    const std::string file = ansiName(path);
     const HWND viewer = request == HelpRequest::Contents
                             ? htmlHelp(GetDesktopWindow(), file.c_str(), kDisplayToc, 0)
                             : htmlHelp(GetDesktopWindow(), file.c_str(), kHelpContext,

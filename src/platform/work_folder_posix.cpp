@@ -1,3 +1,4 @@
+#include "platform/path_text.h"
 #include "platform/work_folder.h"
 
 #include <cstdlib>
@@ -10,10 +11,10 @@ namespace fs = std::filesystem;
 fs::path standardWorkFolder() {
     fs::path prefix;
     if (const char* wine = std::getenv("WINEPREFIX"); wine != nullptr && *wine != '\0') {
-        prefix = wine;
+        prefix = pathFromText(wine);
     } else {
         const char* home = std::getenv("HOME");
-        prefix = fs::path(home != nullptr && *home != '\0' ? home : "/") / ".wine";
+        prefix = pathFromText(home != nullptr && *home != '\0' ? home : "/") / ".wine";
     }
     // dosdevices/c: is the link Wine resolves drive C: through; a prefix without it keeps the
     // drive in drive_c.

@@ -109,7 +109,7 @@ Table::~Table() {
 
 Table Table::rebuild(const WorkFolder& folder, std::string_view name, const Schema& schema) {
     const std::string fileName = upperFileName(name);
-    const fs::path target = folder.dir() / fileName;
+    const fs::path target = folder.dir() / platform::pathFromText(fileName);
     const std::string what = "No se puede crear la tabla " + platform::pathText(target);
     checkTableName(name, what);
 
@@ -130,7 +130,7 @@ Table Table::rebuild(const WorkFolder& folder, std::string_view name, const Sche
     const auto matchesOf = [&](const std::string& file) {
         std::vector<fs::path> found;
         for (fs::directory_iterator it(folder.dir(), ec), end; !ec && it != end; it.increment(ec))
-            if (codec::upperAscii(it->path().filename().string()) == file)
+            if (codec::upperAscii(platform::pathText(it->path().filename())) == file)
                 found.push_back(it->path());
         return found;
     };
@@ -170,7 +170,7 @@ Table Table::open(const WorkFolder& folder, std::string_view name) {
 }
 
 Table Table::openFile(const fs::path& file) {
-    return Table(Impl::load(file, file.stem().string()));
+    return Table(Impl::load(file, platform::pathText(file.stem())));
 }
 
 void Table::close() {

@@ -1,5 +1,6 @@
 #include "worktables/workfolder.h"
 
+#include "platform/path_text.h"
 #include "platform/work_folder.h"
 
 #include <algorithm>
@@ -39,16 +40,16 @@ std::vector<fs::path> matches(const fs::path& dir, std::string_view fileName) {
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
-        const std::string name = it->path().filename().string();
+        const std::string name = platform::pathText(it->path().filename());
         if (sameFileName(name, fileName))
             found.push_back(it->path());
     }
     std::sort(found.begin(), found.end(), [&](const fs::path& x, const fs::path& y) {
-        const bool xe = x.filename().string() == fileName;
-        const bool ye = y.filename().string() == fileName;
-        if (xe != ye)
-            return xe;
-        return x.filename().string() < y.filename().string();
+        const std::string xn = platform::pathText(x.filename());
+        const std::string yn = platform::pathText(y.filename());
+        if ((xn == fileName) != (yn == fileName))
+            return xn == fileName;
+        return xn < yn;
     });
     return found;
 }
@@ -71,7 +72,7 @@ std::optional<fs::path> WorkFolder::find(std::string_view fileName) const {
 fs::path WorkFolder::pathFor(std::string_view fileName) const {
     if (auto existing = find(fileName))
         return *existing;
-    return dir_ / fs::path(std::string(fileName));
+    return dir_ / platform::pathFromText(fileName);
 }
 
 bool WorkFolder::remove(std::string_view fileName) const {

@@ -4,6 +4,7 @@
 #include "app/ErrorBox.h"
 #include "app/QtInteraction.h"
 #include "app_test_support.h"
+#include "platform/path_text.h"
 #include "support/temp_dir.h"
 
 #include <QFileDialog>
@@ -49,6 +50,36 @@ private Q_SLOTS:
         // Cancelled.
         testing::whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
         QVERIFY(!ui.pickXmlFile());
+    }
+
+    // A file of a Spanish school, "año/horario Ñ.xml": picked by its name in the dialog, it is
+    // the file itself, and the next dialog starts at it.
+    void fileDialogAccentedName() {
+        testing::TempDir dir;
+        const auto xml = dir.write("año/horario Ñ.xml", "<centro/>");
+        app::QtInteraction ui(nullptr);
+        testing::whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            dialog->setDirectory(QString::fromStdString(platform::pathText(dir / "año")));
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QStringLiteral("horario Ñ.xml"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        const auto picked = ui.pickXmlFile();
+        QVERIFY(picked);
+        QVERIFY(std::filesystem::equivalent(*picked, xml));
+        QCOMPARE(platform::pathText(picked->filename()), std::string("horario Ñ.xml"));
+
+        QString selected;
+        testing::whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            selected = dialog->selectedFiles().value(0);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        const auto again = ui.pickXmlFile();
+        QCOMPARE(selected, QString::fromStdString(platform::pathText(xml)));
+        QVERIFY(again && std::filesystem::equivalent(*again, xml));
     }
 
     void question_data() {

@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/parser.h"
+#include "platform/path_text.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
@@ -26,9 +27,11 @@ class Program : public ::testing::Test {
 protected:
     testing::TempDir tmp;
 
+    std::vector<std::pair<std::string, std::string>> programEnv; // set in the program only
+
     testing::ProgramResult cli(std::vector<std::string> args) {
         args.insert(args.begin(), PELMIRA_CLI);
-        return testing::runProgram(std::move(args), tmp.path());
+        return testing::runProgram(std::move(args), tmp.path(), programEnv);
     }
 };
 
@@ -73,6 +76,101 @@ TEST_F(Program, LanguageOfASchoolWithoutTemplates) {
     auto names = worktables::Table::open(worktables::WorkFolder(tmp / "HTEMP"), "ASIGNOMT");
     ASSERT_TRUE(names.first());
     EXPECT_EQ(text::toUtf8(names.text("NOMBRE")), "Matemáticas");
+}
+
+// The names of a Spanish or Valencian school: the centre document "horario Ñ.xml" in the folder
+// "año", the work tables in "Çurso". Every command takes them as they are typed, and gives the
+// same tables and result as with plain names.
+class AccentedNames : public Program {
+protected:
+    const std::string plainXml = path(tmp / "plain" / "centro.xml");
+    const std::string plainWork = path(tmp / "plain" / "HTEMP");
+    const std::string xml = path(tmp / "año" / "horario Ñ.xml");
+    const std::string work = path(tmp / "Çurso");
+
+    void SetUp() override {
+        for (const std::string& folder : {plainWork, work})
+            fs::create_directories(platform::pathFromText(folder));
+        const std::string sample = testing::slurp(fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml");
+        tmp.write("plain/centro.xml", sample);
+        tmp.write("año/horario Ñ.xml", sample);
+    }
+
+    static std::string path(const fs::path& p) { return platform::pathText(p); }
+
+    testing::ProgramResult exportTo(const std::string& document, const std::string& folder) {
+        return cli({"export", document, "--workdir", folder, "--template", "HOR-M",
+                    "--group-question", "no", "--prune-question", "si"});
+    }
+
+    static std::string withoutStamp(std::string document) {
+        const std::string key = "fecha_exportacion=\"";
+        const std::size_t at = document.find(key);
+        if (at != std::string::npos)
+            document.erase(at + key.size(), document.find('"', at + key.size()) - at - key.size());
+        return document;
+    }
+};
+
+TEST_F(AccentedNames, ExportCheckImportAndDumpAsWithPlainNames) {
+    const auto plain = exportTo(plainXml, plainWork);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const auto accented = exportTo(xml, work);
+    ASSERT_EQ(accented.status, 0) << accented.err;
+    EXPECT_EQ(accented.out, plain.out);
+    for (const char* table :
+         {"ASIGNOMT", "PROFT", "AULAT", "CURSOST", "GRUPOST", "ASIGT", "DIASHORAST"}) {
+        SCOPED_TRACE(table);
+        const std::string file = std::string(table) + ".DBF";
+        EXPECT_EQ(testing::slurp(platform::pathFromText(work) / file),
+                  testing::slurp(platform::pathFromText(plainWork) / file));
+    }
+
+    const auto checked = cli({"check", xml, "--template", "HOR-M", "--group-question", "no"});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.out,
+              cli({"check", plainXml, "--template", "HOR-M", "--group-question", "no"}).out);
+
+    const std::string soluc = testing::slurp(fs::path(PELMIRA_SAMPLES) / "SOLUC.DBF");
+    tmp.write("plain/HTEMP/SOLUC.DBF", soluc);
+    tmp.write("Çurso/SOLUC.DBF", soluc);
+    ASSERT_EQ(cli({"import", plainXml, "--workdir", plainWork}).status, 0);
+    const auto imported = cli({"import", xml, "--workdir", work});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(tmp.names(),
+              (std::vector<std::string>{"año", "plain", "stderr.txt", "stdout.txt", "Çurso"}));
+    const fs::path result = tmp / "año" / "ResultadoHorvexhorario Ñ.xml";
+    ASSERT_TRUE(fs::is_regular_file(result));
+    EXPECT_EQ(withoutStamp(testing::slurp(result)),
+              withoutStamp(testing::slurp(tmp / "plain" / "ResultadoHorvexcentro.xml")));
+
+    const auto dumped = cli({"dump", work + "/PROFT.DBF"});
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    const auto plainDump = cli({"dump", plainWork + "/PROFT.DBF"});
+    EXPECT_EQ(dumped.out.substr(dumped.out.find('\n')),
+              plainDump.out.substr(plainDump.out.find('\n')));
+    EXPECT_EQ(dumped.out.substr(0, dumped.out.find('\n')), "Tabla: " + work + "/PROFT.DBF");
+}
+
+TEST_F(AccentedNames, MessagesNameTheFilesAsTyped) {
+    const std::string missing = path(tmp / "año" / "otro Ñ.xml");
+    const auto r = exportTo(missing, work);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "No existe archivo\n");
+    const auto noTable = cli({"dump", work + "/AÑO.DBF"});
+    EXPECT_EQ(noTable.status, 3);
+    EXPECT_EQ(noTable.err, "No existe la tabla " + work + "/AÑO.DBF\n");
+}
+
+// The work folder of Horvex, C:\HTEMP, found through Wine's prefix, whose name comes from the
+// environment.
+TEST_F(AccentedNames, StandardWorkFolderFromTheEnvironment) {
+    const fs::path prefix = tmp / "wine Ñ";
+    fs::create_directories(prefix / "drive_c" / "HTEMP");
+    programEnv = {{"WINEPREFIX", path(prefix)}};
+    const auto r = cli({"export", xml, "--template", "HOR-M", "--group-question", "no"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(prefix / "drive_c" / "HTEMP" / "PROFT.DBF"));
 }
 
 } // namespace

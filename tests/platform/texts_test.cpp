@@ -50,6 +50,13 @@ TEST(PathText, IsTheUtf8OfThePath) {
     EXPECT_EQ(pathText(std::filesystem::path(name)), "/tmp/Ñandú/año.xml");
 }
 
+// File names here are bytes: one that is not UTF-8 (a Latin-1 "año") is still the file's name.
+TEST(PathText, KeepsANameThatIsNotUtf8AsItsBytes) {
+    const std::string latin1 = "a\xF1o.xml";
+    EXPECT_EQ(pathFromText(latin1).native(), latin1);
+    EXPECT_EQ(pathText(pathFromText(latin1)), latin1);
+}
+
 TEST(LocalDateTimeText, IsDayMonthYearAndTheTime) {
     std::tm t{};
     t.tm_year = 2024 - 1900;

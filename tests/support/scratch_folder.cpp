@@ -1,5 +1,7 @@
 #include "support/scratch_folder.h"
 
+#include "platform/path_text.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -28,7 +30,7 @@ ScratchFolder::ScratchFolder(std::string_view purpose) {
         }
     }
     throw std::runtime_error("cannot create a scratch folder under " +
-                             fs::temp_directory_path().string());
+                             platform::pathText(fs::temp_directory_path()));
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -52,8 +54,12 @@ const ScratchFolder& ScratchFolder::forProcess(std::string_view purpose) {
     return *it->second;
 }
 
+fs::path ScratchFolder::operator/(std::string_view name) const {
+    return path_ / platform::pathFromText(name);
+}
+
 fs::path ScratchFolder::write(std::string_view name, std::string_view bytes) const {
-    const fs::path file = path_ / name;
+    const fs::path file = *this / name;
     fs::create_directories(file.parent_path());
     writeFile(file, bytes);
     return file;
@@ -62,7 +68,7 @@ fs::path ScratchFolder::write(std::string_view name, std::string_view bytes) con
 std::vector<std::string> ScratchFolder::names() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(path_))
-        out.push_back(e.path().filename().string());
+        out.push_back(platform::pathText(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -84,7 +90,7 @@ void writeFile(const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
-        throw std::runtime_error("cannot write " + file.string());
+        throw std::runtime_error("cannot write " + platform::pathText(file));
 }
 
 void writeBytes(const fs::path& file, const std::vector<unsigned char>& bytes) {

@@ -24,12 +24,13 @@ public:
     static const ScratchFolder& forProcess(std::string_view purpose);
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    // `name` is UTF-8 text, as every name in the tests.
+    std::filesystem::path operator/(std::string_view name) const;
 
     // Writes a file (bytes as given, folders made as needed) and returns its path.
     std::filesystem::path write(std::string_view name, std::string_view bytes) const;
 
-    // The names of the folder's entries, sorted.
+    // The names of the folder's entries as UTF-8 text, sorted.
     std::vector<std::string> names() const;
 
 private:

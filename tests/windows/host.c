@@ -3,10 +3,13 @@
  * through files in a folder it is given:
  *
  *   host-hwnd.txt        written at start: the host window's HWND, in hex
- *   host-command.txt     read every 100 ms and removed: "children" or "close"
+ *   host-command.txt     read every 100 ms and removed: "children", "move X Y" (the window's
+ *                        top left corner to X,Y of the screen) or "close"
  *   host-children.txt    the answer to "children": the host's client area on the screen, then
- *                        one line per child window of the host (EnumChildWindows), with its
- *                        class, caption and rectangle relative to the host's client area
+ *                        one line per child window of the host (EnumChildWindows) and per
+ *                        top-level window that the host owns (owner=, where the converter lies
+ *                        under Wine), with its class, caption and rectangle relative to the
+ *                        host's client area
  *   host-child-exit.txt  the converter's exit status, once it has ended
  *
  * usage: host.exe FOLDER PELMIRA.EXE exportar|importar
@@ -59,8 +62,7 @@ typedef struct {
     size_t used, size;
 } Buffer;
 
-static BOOL CALLBACK reportChild(HWND child, LPARAM param) {
-    Buffer* b = (Buffer*)param;
+static void report(Buffer* b, HWND child, const char* relation, HWND related) {
     RECT r;
     char cls[128] = "", caption[256] = "", handle[32], parent[32], line[700];
     GetWindowRect(child, &r);
@@ -68,15 +70,25 @@ static BOOL CALLBACK reportChild(HWND child, LPARAM param) {
     GetClassNameA(child, cls, sizeof cls);
     GetWindowTextA(child, caption, sizeof caption);
     hex(handle, (unsigned long long)(UINT_PTR)child);
-    hex(parent, (unsigned long long)(UINT_PTR)GetParent(child));
-    int n = snprintf(line, sizeof line, "hwnd=%s parent=%s x=%ld y=%ld w=%ld h=%ld visible=%d class=%s caption=%s\n",
-                     handle, parent, (long)r.left, (long)r.top, (long)(r.right - r.left),
+    hex(parent, (unsigned long long)(UINT_PTR)related);
+    int n = snprintf(line, sizeof line, "hwnd=%s %s=%s x=%ld y=%ld w=%ld h=%ld visible=%d class=%s caption=%s\n",
+                     handle, relation, parent, (long)r.left, (long)r.top, (long)(r.right - r.left),
                      (long)(r.bottom - r.top), IsWindowVisible(child) ? 1 : 0, cls, caption);
     if (n > 0 && b->used + (size_t)n + 1 < b->size) {
         memcpy(b->text + b->used, line, (size_t)n);
         b->used += (size_t)n;
         b->text[b->used] = 0;
     }
+}
+
+static BOOL CALLBACK reportChild(HWND child, LPARAM param) {
+    report((Buffer*)param, child, "parent", GetParent(child));
+    return TRUE;
+}
+
+static BOOL CALLBACK reportOwned(HWND window, LPARAM param) {
+    if (GetWindow(window, GW_OWNER) == g_window)
+        report((Buffer*)param, window, "owner", g_window);
     return TRUE;
 }
 
@@ -102,7 +114,13 @@ static void pollCommand(void) {
                                   (long)origin.x, (long)origin.y, (long)client.right,
                                   (long)client.bottom);
         EnumChildWindows(g_window, reportChild, (LPARAM)&b);
+        EnumWindows(reportOwned, (LPARAM)&b);
         writeAnswer(L"host-children.txt", text);
+    } else if (strncmp(command, "move ", 5) == 0) {
+        long x = 0, y = 0;
+        if (sscanf(command + 5, "%ld %ld", &x, &y) == 2)
+            SetWindowPos(g_window, NULL, (int)x, (int)y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (strncmp(command, "close", 5) == 0) {
         DestroyWindow(g_window);
     }

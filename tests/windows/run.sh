@@ -5,13 +5,18 @@
 #     stamp aside);
 #   - a table held without sharing (as Horvex holds it) stops the export with "en uso" and no
 #     table changes; two runs on one folder at once do not mix their tables;
-#   - pelmira.exe started by a host window with its HWND becomes the host's child at 0,0, is
-#     driven through a whole export, closes itself and leaves Transformado=1; a host that closes
-#     during the chooser ends it with Transformado=0 and no table written; a stand-alone start
-#     writes nothing;
+#   - with accented names (C:\datos\año\horario Ñ.xml, C:\HTEMP\Çurso) export, check, import and
+#     dump say and write what the Linux build does on the same names;
+#   - pelmira.exe started by a host window with its HWND lies at 0,0 of the host's client area
+#     (under Wine as a window the host owns, its panel seen there in a screenshot, following the
+#     host when it moves), is driven through a whole export (the file dialog given an accented
+#     name), closes itself and leaves Transformado=1; a host that closes during the chooser ends
+#     it with Transformado=0 and no table written; a stand-alone start writes nothing;
 #   - F1 hands ITACA.chm and the focused control's context number to HtmlHelpA; the result's
 #     fecha_exportacion follows the prefix's locale;
-#   - the installer installs silently, the installed programs run, the uninstaller removes them.
+#   - the installer installs silently, the installed programs run, the uninstaller removes them;
+#     it makes Horvex.ini writable for users, so that with the installed folder closed to new
+#     files (as Program Files is to a user without administrator rights) a run still writes it.
 #
 # usage: run.sh LINUX_PELMIRA_CLI WINDOWS_BUILD_DIR DIST_DIR SAMPLES_DIR TEST_SCHOOL OUTPUT_DIR
 set -u
@@ -147,6 +152,75 @@ roundtrip() { # name xml template group-answer prune-answer soluc ("-": the choo
 
 roundtrip ejemplo "$SAMPLES/ies-ejemplo.xml" HOR-M no si "$SAMPLES/SOLUC.DBF"
 roundtrip escuela "$ESCUELA" - si si "$SAMPLES/SOLUC.DBF"
+
+# --- accented names -------------------------------------------------------------------------------
+# The names of a Spanish or Valencian school: the document C:\datos\año\horario Ñ.xml, the work
+# folder C:\HTEMP\Çurso, the result ResultadoHorvexhorario Ñ.xml. Every command gives what the
+# Linux build gives on the same names.
+accented_names() {
+    local lin=$OUT/linux-acentos lxml lwork wdir=$C/datos/año wwork=$HTEMP/Çurso
+    lxml="$lin/año/horario Ñ.xml"
+    lwork="$lin/Çurso"
+    local wxml='C:\datos\año\horario Ñ.xml' wworkdir='C:\HTEMP\Çurso'
+    local answers=(--template HOR-M --group-question no --prune-question si)
+    rm -rf "$lin" "$wdir" "$wwork"
+    mkdir -p "$lin/año" "$lwork" "$wdir" "$wwork"
+    cp "$SAMPLES/ies-ejemplo.xml" "$lxml"
+    cp "$SAMPLES/ies-ejemplo.xml" "$wdir/horario Ñ.xml"
+    local lstatus wstatus t mode dumps=0
+    both() { # name command arguments (Linux) -- arguments (Windows): both outputs and statuses
+        local name=$1 command=$2 largs=() wargs=()
+        shift 2
+        while [ "$1" != -- ]; do largs+=("$1"); shift; done
+        shift
+        wargs=("$@")
+        "$LINUX_CLI" "$command" "${largs[@]}" >"$lin/$name.out" 2>&1
+        lstatus=$?
+        win "$APP/pelmira-cli.exe" "$command" "${wargs[@]}" >"$OUT/win-acentos-$name.out" 2>&1
+        wstatus=$?
+    }
+    same_output() { cmp -s "$lin/$1.out" "$OUT/win-acentos-$1.out"; }
+
+    both export export "$lxml" --workdir "$lwork" "${answers[@]}" -- \
+        "$wxml" --workdir "$wworkdir" "${answers[@]}"
+    check "accented names: export status $wstatus equals Linux's $lstatus" [ "$wstatus" = "$lstatus" ]
+    check "accented names: export says what Linux says" same_output export
+    check "accented names: every table in C:\\HTEMP\\Çurso equals Linux's" same_tables "$lwork" "$wwork"
+
+    both check check "$lxml" "${answers[@]}" -- "$wxml" "${answers[@]}"
+    check "accented names: check ($wstatus) reports what Linux reports ($lstatus)" \
+        bash -c "[ $wstatus = $lstatus ] && cmp -s '$lin/check.out' '$OUT/win-acentos-check.out'"
+
+    cp "$SAMPLES/SOLUC.DBF" "$lwork/SOLUC.DBF"
+    cp "$SAMPLES/SOLUC.DBF" "$wwork/SOLUC.DBF"
+    both import import "$lxml" --workdir "$lwork" -- "$wxml" --workdir "$wworkdir"
+    check "accented names: import status $wstatus equals Linux's $lstatus" [ "$wstatus" = "$lstatus" ]
+    check "accented names: import says what Linux says" same_output import
+    local wres="$wdir/ResultadoHorvexhorario Ñ.xml"
+    check "accented names: ResultadoHorvexhorario Ñ.xml beside the document" [ -s "$wres" ]
+    check "accented names: the result equals Linux's (time stamp aside)" \
+        cmp -s <(without_stamp "$lin/año/ResultadoHorvexhorario Ñ.xml") <(without_stamp "$wres")
+
+    # The plain listing starts with the table's path on its own system: the rest is compared.
+    for t in PROFT ASIGT; do
+        for mode in plain csv; do
+            local opt=()
+            [ "$mode" = csv ] && opt=(--csv)
+            both "dump-$t-$mode" dump "$lwork/$t.DBF" "${opt[@]}" -- "$wworkdir\\$t.DBF" "${opt[@]}"
+            if [ "$mode" = plain ]; then
+                sed -i 1d "$lin/dump-$t-$mode.out" "$OUT/win-acentos-dump-$t-$mode.out"
+            fi
+            if [ "$wstatus" != 0 ] || ! same_output "dump-$t-$mode"; then
+                echo "  dump $t.DBF ($mode): status $wstatus, or the listing differs"
+                dumps=1
+            fi
+        done
+    done
+    check "accented names: dump lists the tables as Linux does" [ "$dumps" = 0 ]
+    check "accented names: dump names the table by its accented path" \
+        grep -qx 'Tabla: C:\\HTEMP\\Çurso\\PROFT.DBF' <(win "$APP/pelmira-cli.exe" dump "$wworkdir\\PROFT.DBF")
+}
+accented_names
 
 # --- the system's date and time formats --------------------------------------------------------
 # fecha_exportacion is the short date and the long time of the user's locale, which Wine takes
@@ -287,7 +361,7 @@ mkdir -p "$HTEMP"
 if start_host exportar; then
     line=$(grep "Exportar e importar datos entre Horvex e ITACA" "$OUT/host-children-exportar.txt" | head -1)
     echo "  $line"
-    check "embedded: Pelmira's window is the host's child at 0,0" \
+    check "embedded: Pelmira's window lies at 0,0 of the host's client area" \
         grep -q "x=0 y=0 " <<<"$line"
     import -window root "$OUT/embedded-main.png"
     click_at 140 132 # BExportar
@@ -321,6 +395,130 @@ else
     bad "the host window did not come up with Pelmira inside: $(cat "$OUT/host-exportar.log")"
     kill "$HOST_PID" 2>/dev/null
 fi
+
+# --- the embedded panel, drawn --------------------------------------------------------------------
+# Wine does not draw a child window of another process: there Pelmira's window lies over the host's
+# client area as a window the host owns, and follows the host when it moves. A screenshot of the
+# host shows the export panel's gradient in its client area, also after a move and after the host
+# is activated; the file dialog opens an accented file, and the export by clicks leaves the tables
+# Linux makes of the same school.
+pixel() { # image x y: "R G B"
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
+        sed -nE '2s/^[^(]*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/p'
+}
+near() { # "R G B" R G B: within 8 of each
+    local got=($1)
+    [ "${#got[@]}" = 3 ] || return 1
+    local want=("$2" "$3" "$4") i d
+    for i in 0 1 2; do
+        d=$((got[i] - want[i]))
+        [ "${d#-}" -le 8 ] || return 1
+    done
+}
+panel_shown() { # image: the export panel's colours down the left edge of the host's client area
+    # The vertical gradient of the export panel (632x266): its start colour at the top, a quarter
+    # of the way towards white, its end colour at the bottom. The host's own background is white.
+    local top quarter bottom
+    top=$(pixel "$1" "$((HOST_X + 4))" "$((HOST_Y + 3))")
+    quarter=$(pixel "$1" "$((HOST_X + 4))" "$((HOST_Y + 66))")
+    bottom=$(pixel "$1" "$((HOST_X + 4))" "$((HOST_Y + 262))")
+    echo "  panel at $HOST_X,$HOST_Y: top $top, quarter $quarter, bottom $bottom"
+    near "$top" 249 211 125 && near "$quarter" 251 233 190 && near "$bottom" 255 238 221
+}
+host_client() { # the host's client area and Pelmira's window in it, from the host's answer
+    host_command children
+    read -r _ sx sy _ <"$C/host/host-children.txt"
+    HOST_X=${sx#screen_x=}
+    HOST_Y=${sy#screen_y=}
+    PELMIRA_LINE=$(grep "Exportar e importar datos entre Horvex e ITACA" "$C/host/host-children.txt" | head -1)
+}
+shoot_host() { # name: the whole screen, and the host's client area cut from it
+    import -window root "$OUT/$1.png"
+    convert "$OUT/$1.png" -crop "760x560+$((HOST_X - 8))+$((HOST_Y - 30))" +repage "$OUT/$1-host.png"
+}
+embedded_panel() {
+    # What the window's answers give (the chooser's proposal, Si to both questions), on Linux.
+    mkdir -p "$OUT/linux-escuela-export"
+    "$LINUX_CLI" export "$ESCUELA" --workdir "$OUT/linux-escuela-export" >/dev/null 2>&1
+    rm -rf "$HTEMP" "$INI"
+    mkdir -p "$HTEMP" "$C/datos/año"
+    cp "$ESCUELA" "$C/datos/año/horario Ñ.xml"
+    # The host starts in the school's folder, and so does Pelmira's file dialog, which is given
+    # the file by the completion of the name's first letters: xdotool cannot type an Ñ into Wine
+    # reliably (it borrows a key for each such letter, and Wine reads the key after it is given
+    # back).
+    pushd "$C/datos/año" >/dev/null
+    start_host exportar
+    local started=$?
+    popd >/dev/null
+    if [ "$started" != 0 ]; then
+        bad "the host window did not come up for the panel case: $(cat "$OUT/host-exportar.log")"
+        kill "$HOST_PID" 2>/dev/null
+        return
+    fi
+    sleep 1
+    host_client
+    echo "  $PELMIRA_LINE"
+    check "embedded panel: under Wine Pelmira's window is owned by the host, over its client area" \
+        grep -q "owner=.* x=0 y=0 .*visible=1" <<<"$PELMIRA_LINE"
+    shoot_host panel
+    check "embedded panel: the host's client area shows the export panel" panel_shown "$OUT/panel.png"
+
+    host_command "move 200 140"
+    sleep 1
+    host_client
+    echo "  after the move: $PELMIRA_LINE"
+    check "embedded panel: it follows the host to its new place" grep -q " x=0 y=0 " <<<"$PELMIRA_LINE"
+    shoot_host panel-moved
+    check "embedded panel: the moved host's client area shows the panel" \
+        panel_shown "$OUT/panel-moved.png"
+
+    # A click on the host's own part of its client area raises the host: the panel stays over it.
+    click_at 700 450
+    sleep 0.5
+    shoot_host panel-host-active
+    check "embedded panel: it stays over the host when the host is activated" \
+        panel_shown "$OUT/panel-host-active.png"
+
+    click_at 140 132 # BExportar
+    local dlg picked=1
+    if dlg=$(wait_window "Archivo XML"); then
+        sleep 0.7
+        xdotool windowfocus --sync "$dlg" 2>/dev/null
+        xdotool type --delay 20 "hor"
+        sleep 1
+        shoot_host panel-dialog
+        xdotool key Down
+        sleep 0.3
+        xdotool key Return
+        picked=0
+    fi
+    if [ "$picked" = 0 ]; then
+        if CHOOSER=$(wait_window "Plantillas Horarias"); then
+            sleep 0.7
+            shoot_host panel-chooser
+            xdotool windowfocus --sync "$CHOOSER" 2>/dev/null
+            xdotool key Return
+        fi
+        for ((step = 0; step < 10; step++)); do
+            [ -s "$C/host/host-child-exit.txt" ] && break
+            BOX=$(wait_window "Confirmación|Pelmira" 50) || continue
+            sleep 0.4
+            xdotool windowfocus --sync "$BOX" 2>/dev/null
+            xdotool key Return
+            sleep 0.5
+        done
+    fi
+    wait_exit 100
+    check "embedded panel: the export of horario Ñ.xml completed and Pelmira closed itself" \
+        [ -s "$C/host/host-child-exit.txt" ]
+    check "embedded panel: Horvex.ini holds Transformado=1" grep -q '^Transformado=1' "$INI"
+    check "embedded panel: the tables equal Linux's export of the same school" \
+        same_tables "$OUT/linux-escuela-export" "$HTEMP"
+    host_command close
+    wait "$HOST_PID" 2>/dev/null
+}
+embedded_panel
 
 # The host closes while the chooser is open: Pelmira ends with Transformado=0 and writes no table.
 rm -rf "$HTEMP" "$INI"
@@ -439,6 +637,95 @@ for ((i = 0; i < 100; i++)); do
 done
 wineserver -w
 check "uninstaller removes the programs" [ ! -e "$PF/pelmira.exe" ]
+
+wineserver -k 2>/dev/null
+
+# --- Horvex.ini for a user without administrator rights -----------------------------------------
+# Such a user may not create files in Program Files. The installer makes Horvex.ini there and gives
+# the group Users (S-1-5-32-545) the right to read and write it, through icacls. Wine keeps no
+# access lists (its icacls does nothing), so the rights the user then has are made here with
+# mounts in a private mount namespace: the installed folder read-only, Horvex.ini in it writable.
+# An embedded run, whose host then closes, writes its outcome into Horvex.ini in place; without
+# the installer's Horvex.ini, the same run can only say "Unable to write to".
+run_in_locked_folder() { # folder program arguments...: under Wine, with FOLDER read-only but
+    # its Horvex.ini (when there is one) writable; the Wine server starts anew inside, where it
+    # sees those mounts (it opens the files for the programs).
+    local folder=$1
+    shift
+    wineserver -k 2>/dev/null
+    wineserver -w
+    unshare -m bash -c '
+        folder=$1; shift
+        mount --make-rprivate / &&
+        mount --bind "$folder" "$folder" &&
+        { [ ! -e "$folder/Horvex.ini" ] || mount --bind "$folder/Horvex.ini" "$folder/Horvex.ini"; } &&
+        mount -o remount,ro,bind "$folder" || exit 99
+        exec "$@"' locked "$folder" "$@"
+}
+standard_user_ini() {
+    local PF=$C/"Program Files"/Pelmira status
+    if ! unshare -m true 2>/dev/null; then
+        echo "  (no private mount namespace here: the locked-folder cases are not run)"
+    fi
+    WINEDEBUG=trace+process,-all "$WINE" "C:\\setup.exe" /S >"$OUT/setup-trace.log" 2>&1
+    wineserver -w
+    check "installer: Horvex.ini beside the installed pelmira.exe" [ -f "$PF/Horvex.ini" ]
+    grep -a 'icacls' "$OUT/setup-trace.log" | grep -a -m1 'cmdline' | sed 's/^/  wine | /'
+    check "installer: icacls gives the group Users read and write on Horvex.ini" \
+        grep -aq 'icacls.exe.*Horvex.ini.*/grant \*S-1-5-32-545:(R,W)' "$OUT/setup-trace.log"
+    unshare -m true 2>/dev/null || return
+
+    local before
+    before=$(ls "$PF")
+    for case in with without; do
+        rm -rf "$C/host"
+        mkdir -p "$C/host"
+        [ "$case" = without ] && rm -f "$PF/Horvex.ini"
+        run_in_locked_folder "$PF" "$WINE" "C:\\host.exe" "C:\\host" \
+            "C:\\Program Files\\Pelmira\\pelmira.exe" exportar >"$OUT/locked-$case.log" 2>&1 &
+        HOST_PID=$!
+        if ! wait_file "$C/host/host-hwnd.txt" 300 || ! wait_window "Horvex \\(prueba\\)" >/dev/null; then
+            bad "locked folder, $case Horvex.ini: no host window: $(cat "$OUT/locked-$case.log")"
+            kill "$HOST_PID" 2>/dev/null
+            continue
+        fi
+        for ((i = 0; i < 150; i++)); do
+            host_command children
+            grep -q "Exportar e importar datos entre Horvex e ITACA" "$C/host/host-children.txt" && break
+            sleep 0.2
+        done
+        sleep 1
+        host_command close
+        if [ "$case" = with ]; then
+            wait_exit 30
+            check "standard user: the run ends and Horvex.ini holds Transformado=0" \
+                grep -q '^Transformado=0' "$PF/Horvex.ini"
+            check "standard user: nothing else was written into the installed folder" \
+                [ "$(ls "$PF")" = "$before" ]
+        else
+            # The run ends on its error box, which Return closes.
+            if BOX=$(wait_window "Pelmira" 50); then
+                sleep 0.5
+                import -window root "$OUT/locked-without-ini.png"
+                xdotool windowfocus --sync "$BOX" 2>/dev/null
+                xdotool key Return
+            fi
+            wait_exit 50
+            check "standard user without the installer's Horvex.ini: no Horvex.ini, an error box" \
+                bash -c "[ ! -e '$PF/Horvex.ini' ] && [ -n '${BOX:-}' ]"
+        fi
+        wait "$HOST_PID" 2>/dev/null
+    done
+    wineserver -k 2>/dev/null
+    wineserver -w
+    win "C:\\Program Files\\Pelmira\\Desinstalar.exe" /S
+    for ((i = 0; i < 100; i++)); do
+        [ -e "$PF/pelmira.exe" ] || break
+        sleep 0.2
+    done
+    wineserver -w
+}
+standard_user_ini
 
 wineserver -k 2>/dev/null
 echo "$passed passed, $failed failed"
