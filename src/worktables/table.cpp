@@ -76,7 +76,7 @@ void Table::Impl::requireWritable() const {
 
 const Column& Table::Impl::column(std::string_view field) const {
     requireOpen();
-    if (auto it = byName.find(codec::upperAscii(field)); it != byName.end())
+    if (auto it = byName.find(text::upper(field, text::CaseRule::Ascii)); it != byName.end())
         return columns[it->second];
     throw Error("La tabla " + tableText() + " no tiene el campo " + text::toUtf8(field));
 }
@@ -108,7 +108,9 @@ std::optional<double> Table::Impl::numeric(const Column& c, const char* rec,
     }
     damagedTable(fileText(), "el campo " + text::toUtf8(c.info.name) + " del registro " +
                                  std::to_string(recNo) + " no contiene un número válido ('" +
-                                 text::toUtf8(std::string(codec::trimBlanks(raw(c, rec)))) + "')");
+                                 text::toUtf8(std::string(
+                                     text::trim(raw(c, rec), text::TrimRule::BlanksAndNuls))) +
+                                 "')");
 }
 
 std::string Table::Impl::textOf(const Column& c, const char* rec, std::uint32_t recNo) const {
@@ -121,7 +123,7 @@ std::string Table::Impl::textOf(const Column& c, const char* rec, std::uint32_t 
 }
 
 std::string Table::Impl::trimmedText(const Column& c) const {
-    return std::string(codec::trimBlanks(textOf(c, view(), recNoOfView())));
+    return std::string(text::trim(textOf(c, view(), recNoOfView()), text::TrimRule::BlanksAndNuls));
 }
 
 std::optional<double> Table::Impl::numberOfView(const Column& c) const {
@@ -206,7 +208,7 @@ const std::vector<FieldInfo>& Table::fields() const {
 }
 
 bool Table::hasField(std::string_view field) const {
-    return impl_ && impl_->byName.contains(codec::upperAscii(field));
+    return impl_ && impl_->byName.contains(text::upper(field, text::CaseRule::Ascii));
 }
 
 std::uint32_t Table::recordCount() const {
@@ -408,7 +410,7 @@ void Table::setText(std::string_view field, std::string_view cp1252) {
         t.storeText(c, cp1252);
         return;
     case codec::Kind::Logical: {
-        const std::string_view v = codec::trimBlanks(cp1252);
+        const std::string_view v = text::trim(cp1252, text::TrimRule::BlanksAndNuls);
         const int b = v.empty() ? -1 : codec::logicalOf(v[0]);
         if (!v.empty() && b < 0)
             throw Error("'" + text::toUtf8(v) + "' no es un valor lógico válido");
@@ -416,7 +418,7 @@ void Table::setText(std::string_view field, std::string_view cp1252) {
         return;
     }
     case codec::Kind::Date: {
-        const std::string_view v = codec::trimBlanks(cp1252);
+        const std::string_view v = text::trim(cp1252, text::TrimRule::BlanksAndNuls);
         if (!v.empty() &&
             (v.size() != 8 || v.find_first_not_of("0123456789") != std::string_view::npos))
             throw Error("'" + text::toUtf8(v) + "' no es una fecha AAAAMMDD válida");
@@ -427,7 +429,7 @@ void Table::setText(std::string_view field, std::string_view cp1252) {
     case codec::Kind::Ascii:
     case codec::Kind::Int7:
     case codec::Kind::Double7: {
-        const std::string_view v = codec::trimBlanks(cp1252);
+        const std::string_view v = text::trim(cp1252, text::TrimRule::BlanksAndNuls);
         if (v.empty()) {
             std::memset(p, c.kind == codec::Kind::Ascii ? ' ' : 0, width);
             return;

@@ -11,7 +11,6 @@ namespace pelmira::worktables {
 using codec::Column;
 using codec::hex2;
 using codec::Kind;
-using codec::upperAscii;
 
 namespace {
 
@@ -94,7 +93,7 @@ void addField(TableHeader& h, const std::string& name, char type, std::size_t le
 void finish(TableHeader& h) {
     for (std::size_t i = 0; i < h.columns.size(); ++i) {
         h.infos.push_back(h.columns[i].info);
-        h.byName.emplace(upperAscii(h.columns[i].info.name),
+        h.byName.emplace(text::upper(h.columns[i].info.name, text::CaseRule::Ascii),
                          i); // the first of a repeated name wins
     }
     if (h.layout != dbf::Layout::Level7)
@@ -166,7 +165,8 @@ TableHeader parseHeader(const std::vector<unsigned char>& bytes, const std::stri
         while (nameLength < nameSize && d[nameLength] != 0)
             ++nameLength;
         const std::string fieldName(
-            codec::stripPadding(std::string_view(reinterpret_cast<const char*>(d), nameLength)));
+            text::trimEnd(std::string_view(reinterpret_cast<const char*>(d), nameLength),
+                          text::TrimRule::BlanksAndNuls));
         const char type = static_cast<char>(d[typeAt]);
         std::size_t length = d[lengthAt];
         int decimals = d[decimalsAt];
@@ -262,7 +262,7 @@ TableHeader buildHeader(const Schema& schema, const std::string& what) {
             }))
             throw Error(what + ": el nombre de campo '" + shown + "' no es válido");
         for (std::size_t j = 0; j < i; ++j)
-            if (upperAscii(schema[j].name) == upperAscii(f.name))
+            if (text::equalsIgnoreCase(schema[j].name, f.name, text::CaseRule::Ascii))
                 throw Error(what + ": el campo " + shown + " está repetido");
         char type = 'C';
         switch (f.type) {

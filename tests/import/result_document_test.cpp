@@ -172,7 +172,8 @@ TEST(ResultDocument, KeepsTheEncodingTheInputDeclares) {
         result.save(dir / "out.xml");
 
         const XmlFile f = readXmlFile(dir / "out.xml");
-        EXPECT_TRUE(text::equalsIgnoreCase(f.encoding, c.expectedEncoding)) << f.encoding;
+        EXPECT_TRUE(text::equalsIgnoreCase(f.encoding, c.expectedEncoding, text::CaseRule::Ascii))
+            << f.encoding;
         EXPECT_EQ(value(f.root.attributes, "denominacion"), "ESPA\xC3\x91"
                                                             "A");
         const std::string bytes = readBytes(dir / "out.xml");

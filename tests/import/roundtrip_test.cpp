@@ -55,7 +55,7 @@ Ran run(const std::vector<std::string>& argv, const fs::path& scratch) {
 
 // The value trimmed as the program reads it, then cut to the Horvex field it travels through.
 std::string through(const std::string& utf8, std::size_t width) {
-    return std::string(text::cutUtf8(text::trim(utf8), width));
+    return std::string(text::cutUtf8(text::trim(utf8, text::TrimRule::Controls), width));
 }
 
 std::string csvField(const std::string& s) {
@@ -221,7 +221,7 @@ TEST_F(RoundTrip, TheSchoolsTimetableComesBack) {
                             "realiz\xC3\xB3 la Importaci\xC3\xB3n a Horvex\nProceso finalizado\n");
 
     const XmlFile f = readXmlFile(result);
-    EXPECT_TRUE(text::equalsIgnoreCase(f.encoding, "UTF-8")) << f.encoding;
+    EXPECT_TRUE(text::equalsIgnoreCase(f.encoding, "UTF-8", text::CaseRule::Ascii)) << f.encoding;
     EXPECT_EQ(f.root.name, "centro");
     EXPECT_EQ(names(f.root.attributes), (std::vector<std::string>{"codigo", "denominacion", "curso",
                                                                   "fecha_exportacion", "version"}));
