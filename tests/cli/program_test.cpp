@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/parser.h"
-#include "support/run_program.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
 #include "worktables/table.h"
@@ -25,22 +25,17 @@ using ::testing::IsEmpty;
 class Program : public ::testing::Test {
 protected:
     testing::TempDir tmp;
-
-    testing::ProgramResult cli(std::vector<std::string> args) {
-        args.insert(args.begin(), PELMIRA_CLI);
-        return testing::runProgram(std::move(args), tmp.path());
-    }
 };
 
 TEST_F(Program, WithoutACommandPrintsTheUsageOnStandardError) {
-    const auto r = cli({});
+    const auto r = testing::runCli({});
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.out, IsEmpty());
     EXPECT_EQ(r.err, usage());
 }
 
 TEST_F(Program, GeneralHelpNamesTheWindowsHelpFileBesideTheProgram) {
-    const auto r = cli({"--help"});
+    const auto r = testing::runCli({"--help"});
     EXPECT_EQ(r.status, 0);
     const fs::path beside = fs::canonical(PELMIRA_CLI).parent_path() / "ITACA.chm";
     EXPECT_EQ(r.out.substr(0, usage().size()), usage());
@@ -52,12 +47,12 @@ TEST_F(Program, CommandHelpAndRefusals) {
     for (const Command& c : commands()) {
         SCOPED_TRACE(c.name);
         for (const char* help : {"--help", "-h"}) {
-            const auto r = cli({c.name, help});
+            const auto r = testing::runCli({c.name, help});
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.out, commandHelp(c));
             EXPECT_THAT(r.err, IsEmpty());
         }
-        const auto refused = cli({c.name, "--nada"});
+        const auto refused = testing::runCli({c.name, "--nada"});
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(refused.err,
                   "pelmira-cli " + c.name + ": opción desconocida '--nada'\n" + usage());
@@ -66,8 +61,9 @@ TEST_F(Program, CommandHelpAndRefusals) {
 
 TEST_F(Program, LanguageOfASchoolWithoutTemplates) {
     fs::create_directories(tmp / "HTEMP");
-    const auto r = cli({"export", (fs::path(PELMIRA_CLI_DATA) / "sin_plantillas.xml").string(),
-                        "--workdir", (tmp / "HTEMP").string(), "--language", "CASTELLANO"});
+    const auto r =
+        testing::runCli({"export", (fs::path(PELMIRA_CLI_DATA) / "sin_plantillas.xml").string(),
+                         "--workdir", (tmp / "HTEMP").string(), "--language", "CASTELLANO"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Proceso finalizado\n");
     auto names = worktables::Table::open(worktables::WorkFolder(tmp / "HTEMP"), "ASIGNOMT");

@@ -115,7 +115,7 @@ std::vector<std::string> importArgs(const Place& p, const fs::path& xml) {
 // The tables of a plain export of the sample school, for the cases that must give the same.
 void sameTablesAsPlainSchool(const Place& p, const Ran&) {
     Place plain;
-    const Ran r = cli(exportArgs(plain, plain.putSchool("escuela.xml", school8())));
+    const Ran r = runCli(exportArgs(plain, plain.putSchool("escuela.xml", school8())));
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& t : kWorkTables)
         EXPECT_EQ(readFile(p.work / (t + ".DBF")), readFile(plain.work / (t + ".DBF"))) << t;
@@ -442,7 +442,7 @@ TEST_P(BadInput, ClearMessageAndNothingElseChanged) {
         if (r.status == 97)
             GTEST_SKIP() << "a read-only bind mount cannot be made here: " << r.err;
     } else {
-        r = cli(args);
+        r = runCli(args);
     }
 
     place.lock.reset(); // "the other program" lets the table go before the checks

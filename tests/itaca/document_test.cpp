@@ -1,5 +1,6 @@
 #include "itaca/document.h"
 #include "support/error_of.h"
+#include "support/scratch_folder.h"
 #include "text/error.h"
 
 #include <fstream>
@@ -23,38 +24,16 @@ fs::path data(const std::string& name) {
     return fs::path(ITACA_TEST_DATA) / name;
 }
 
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
-}
+using pelmira::testing::readFile;
+using pelmira::testing::writeFile;
 
 // A fresh folder per test, removed afterwards.
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() /
-               ("itaca-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path dir_;
+    std::vector<std::string> listing() const { return scratch_.names(); }
+
+    pelmira::testing::ScratchFolder scratch_{"itaca"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 // --- Selecting sections and reading values -----------------------------------------------------
@@ -227,12 +206,11 @@ protected:
     void SetUp() override {
         TempDir::SetUp();
         secretFile_ = dir_ / "secreto.txt";
-        writeBytes(secretFile_, kSecret);
-        writeBytes(dir_ / "evil.dtd",
-                   "<!ENTITY % file SYSTEM \"" + secretFile_.string() +
-                       "\">\n<!ENTITY % def \"<!ENTITY leak '%file;'>\">\n%def;\n"
-                       "<!ENTITY fuera SYSTEM \"" +
-                       secretFile_.string() + "\">\n");
+        writeFile(secretFile_, kSecret);
+        writeFile(dir_ / "evil.dtd", "<!ENTITY % file SYSTEM \"" + secretFile_.string() +
+                                         "\">\n<!ENTITY % def \"<!ENTITY leak '%file;'>\">\n%def;\n"
+                                         "<!ENTITY fuera SYSTEM \"" +
+                                         secretFile_.string() + "\">\n");
     }
     std::vector<std::string> variants() const {
         const std::string secret = secretFile_.string();
@@ -273,7 +251,7 @@ TEST_F(ExternalEntities, LocalFilesNeverReachTheDocument) {
     for (const std::string& xml : variants()) {
         SCOPED_TRACE(index);
         const fs::path file = dir_ / ("ataque" + std::to_string(index++) + ".xml");
-        writeBytes(file, "<?xml version=\"1.0\"?>\n" + xml);
+        writeFile(file, "<?xml version=\"1.0\"?>\n" + xml);
         std::shared_ptr<ItacaDocument> doc;
         try {
             doc = ItacaDocument::load(file);
@@ -288,7 +266,7 @@ TEST_F(ExternalEntities, LocalFilesNeverReachTheDocument) {
             EXPECT_EQ(v.find(kSecret), std::string::npos) << v;
         const fs::path saved = dir_ / "guardado.xml";
         doc->save(saved);
-        EXPECT_EQ(readBytes(saved).find(kSecret), std::string::npos);
+        EXPECT_EQ(readFile(saved).find(kSecret), std::string::npos);
     }
 }
 
@@ -298,7 +276,7 @@ TEST_F(ExternalEntities, LoaderRefusesEvenWhenAParserAsksForEntities) {
     for (const std::string& xml : variants()) {
         SCOPED_TRACE(index);
         const fs::path file = dir_ / ("ataque" + std::to_string(index++) + ".xml");
-        writeBytes(file, "<?xml version=\"1.0\"?>\n" + xml);
+        writeFile(file, "<?xml version=\"1.0\"?>\n" + xml);
         xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr,
                                     XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
                                         XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -352,7 +330,7 @@ TEST_F(SaveTest, BuiltDocumentRoundTrips) {
     doc->save(out);
     EXPECT_EQ(listing(), std::vector<std::string>{"ResultadoHorvexcentro.xml"});
 
-    const std::string bytes = readBytes(out);
+    const std::string bytes = readFile(out);
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << bytes;
     // Comment and processing instruction stay before the new root; the old content is gone.
     const auto comment = bytes.find("<!-- Centro de pruebas -->");
@@ -416,7 +394,7 @@ TEST_F(SaveTest, SavedFileKeepsTheDeclaredEncoding) {
         root.setAttribute("denominacion", "Escola \xD1 \x80 \x9A");
         const fs::path out = dir_ / (std::string("Resultado") + c.file);
         doc->save(out);
-        const std::string bytes = readBytes(out);
+        const std::string bytes = readFile(out);
         EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
         const auto again = ItacaDocument::load(out);
         EXPECT_EQ(again->declaredEncoding(),
@@ -424,24 +402,24 @@ TEST_F(SaveTest, SavedFileKeepsTheDeclaredEncoding) {
         EXPECT_EQ(again->select("/centro").item(0).attr("denominacion"), "Escola \xD1 \x80 \x9A");
     }
     // Latin-1 has no euro sign: it is written as a character reference.
-    const std::string latin1 = readBytes(dir_ / "Resultadolatin1.xml");
+    const std::string latin1 = readFile(dir_ / "Resultadolatin1.xml");
     EXPECT_NE(latin1.find("Escola \xD1 &#8364;"), std::string::npos) << latin1;
 }
 
 TEST_F(SaveTest, DocumentWithoutDeclarationIsSavedAsUtf8WithOne) {
-    writeBytes(dir_ / "sin.xml", "<centro codigo=\"1\"/>");
+    writeFile(dir_ / "sin.xml", "<centro codigo=\"1\"/>");
     auto doc = ItacaDocument::load(dir_ / "sin.xml");
     EXPECT_EQ(doc->declaredEncoding(), "");
     doc->replaceRoot("centro").setAttribute("denominacion", "Escola \xD1");
     doc->save(dir_ / "con.xml");
-    const std::string bytes = readBytes(dir_ / "con.xml");
+    const std::string bytes = readFile(dir_ / "con.xml");
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << bytes;
     EXPECT_NE(bytes.find("Escola \xC3\x91"), std::string::npos);
 }
 
 TEST_F(SaveTest, ReplacesAnExistingFile) {
     const fs::path out = dir_ / "out.xml";
-    writeBytes(out, "viejo");
+    writeFile(out, "viejo");
     auto doc = ItacaDocument::load(data("centro.xml"));
     doc->replaceRoot("centro").setAttribute("codigo", "nuevo");
     doc->save(out);
@@ -453,12 +431,12 @@ TEST_F(SaveTest, FailedSaveLeavesEverythingAsItWas) {
     auto doc = ItacaDocument::load(data("centro.xml"));
     doc->replaceRoot("centro").setAttribute("codigo", "nuevo");
 
-    writeBytes(dir_ / "archivo.txt", "soy un archivo");
+    writeFile(dir_ / "archivo.txt", "soy un archivo");
     fs::create_directory(dir_ / "carpeta.xml");
     // A name that fits (254 bytes of the 255 a name may have), with no room left for the
     // temporary name made from it, however short the process number in that name is.
     const std::string longName = std::string(250, 'r') + ".xml";
-    writeBytes(dir_ / longName, "viejo");
+    writeFile(dir_ / longName, "viejo");
 
     const fs::path cases[] = {
         dir_ / "no_existe" / "out.xml",   // folder missing
@@ -474,15 +452,15 @@ TEST_F(SaveTest, FailedSaveLeavesEverythingAsItWas) {
         EXPECT_NE(message.find(dest.string()), std::string::npos) << message;
         EXPECT_EQ(listing(), before);
     }
-    EXPECT_EQ(readBytes(dir_ / longName), "viejo");
-    EXPECT_EQ(readBytes(dir_ / "archivo.txt"), "soy un archivo");
+    EXPECT_EQ(readFile(dir_ / longName), "viejo");
+    EXPECT_EQ(readFile(dir_ / "archivo.txt"), "soy un archivo");
     EXPECT_TRUE(fs::is_directory(dir_ / "carpeta.xml"));
     EXPECT_TRUE(fs::is_empty(dir_ / "carpeta.xml"));
 }
 
 TEST_F(SaveTest, FailedSaveIntoReadOnlyFolderKeepsTheOldFile) {
     const fs::path out = dir_ / "out.xml";
-    writeBytes(out, "viejo");
+    writeFile(out, "viejo");
     fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     if (std::ofstream(dir_ / "prueba").is_open()) {
@@ -493,7 +471,7 @@ TEST_F(SaveTest, FailedSaveIntoReadOnlyFolderKeepsTheOldFile) {
     doc->replaceRoot("centro");
     EXPECT_THROW(doc->save(out), Error);
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(readBytes(out), "viejo");
+    EXPECT_EQ(readFile(out), "viejo");
     EXPECT_EQ(listing(), std::vector<std::string>{"out.xml"});
 }
 
@@ -544,7 +522,7 @@ TEST_F(SaveTest, StreamedContentIsSavedExactlyAsTheSameTree) {
             out.endElement();
         });
 
-        EXPECT_EQ(readBytes(dir_ / "flujo.xml"), readBytes(dir_ / "arbol.xml"));
+        EXPECT_EQ(readFile(dir_ / "flujo.xml"), readFile(dir_ / "arbol.xml"));
     }
 }
 
@@ -573,12 +551,12 @@ TEST_F(SaveTest, StreamedContentIsWrittenInPiecesOfAnySize) {
 
 TEST_F(SaveTest, StreamedContentThatFailsSavesNothing) {
     const fs::path out = dir_ / "out.xml";
-    writeBytes(out, "viejo");
+    writeFile(out, "viejo");
     auto doc = ItacaDocument::load(data("centro.xml"));
     doc->replaceRoot("centro");
     const auto misuse = [&](const std::function<void(ElementWriter&)>& content) {
         EXPECT_THROW(doc->save(out, content), Error);
-        EXPECT_EQ(readBytes(out), "viejo");
+        EXPECT_EQ(readFile(out), "viejo");
         EXPECT_EQ(listing(), std::vector<std::string>{"out.xml"});
     };
     misuse([](ElementWriter& w) {
@@ -600,15 +578,15 @@ TEST_F(SaveTest, StreamedContentThatFailsSavesNothing) {
 // Section elements read the same whether their values are plain text, carry references or come
 // with namespaces; changing one and saving the document keeps all its attributes in order.
 TEST_F(SaveTest, SectionElementsKeepEveryAttributeHoweverTheyAreWritten) {
-    writeBytes(dir_ / "c.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                               "<!DOCTYPE centro [<!ENTITY e \"E&#38;#38;F\">"
-                               "<!ATTLIST aula def CDATA \"por defecto\">]>\n"
-                               "<centro codigo=\"1\"><aulas>"
-                               "<aula codigo=\" A1 \" nombre=\"x&#9;y &#233;\" vacio=\"\"/>"
-                               "<aula codigo=\"A2\" nombre=\"&e;\"/>"
-                               "<aula codigo=\"A3\" nombre=\"a&#38;b &lt;\"/>"
-                               "<aula codigo=\"A4\" x:otro=\"1\" nombre=\"z\" xmlns:x=\"urn:x\"/>"
-                               "</aulas></centro>");
+    writeFile(dir_ / "c.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE centro [<!ENTITY e \"E&#38;#38;F\">"
+                              "<!ATTLIST aula def CDATA \"por defecto\">]>\n"
+                              "<centro codigo=\"1\"><aulas>"
+                              "<aula codigo=\" A1 \" nombre=\"x&#9;y &#233;\" vacio=\"\"/>"
+                              "<aula codigo=\"A2\" nombre=\"&e;\"/>"
+                              "<aula codigo=\"A3\" nombre=\"a&#38;b &lt;\"/>"
+                              "<aula codigo=\"A4\" x:otro=\"1\" nombre=\"z\" xmlns:x=\"urn:x\"/>"
+                              "</aulas></centro>");
     auto doc = ItacaDocument::load(dir_ / "c.xml");
     ElementList aulas = doc->select("/centro/aulas/aula");
     ASSERT_EQ(aulas.count(), 4u);
@@ -634,7 +612,7 @@ TEST_F(SaveTest, SectionElementsKeepEveryAttributeHoweverTheyAreWritten) {
     EXPECT_EQ(first.attr("nombre"), "cambiado");
     doc->save(dir_ / "out.xml");
 
-    const std::string bytes = readBytes(dir_ / "out.xml");
+    const std::string bytes = readFile(dir_ / "out.xml");
     xmlDocPtr saved = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                     XML_PARSE_NONET | XML_PARSE_NOBLANKS);
     ASSERT_NE(saved, nullptr);
@@ -661,7 +639,7 @@ TEST_F(SaveTest, SectionElementsKeepEveryAttributeHoweverTheyAreWritten) {
 TEST_F(SaveTest, SymbolicLinkIsReplacedNotWrittenThrough) {
     const fs::path target = dir_ / "destino.xml";
     const fs::path link = dir_ / "enlace.xml";
-    writeBytes(target, "viejo");
+    writeFile(target, "viejo");
     fs::create_symlink(target, link);
 
     auto doc = ItacaDocument::load(data("centro.xml"));
@@ -670,7 +648,7 @@ TEST_F(SaveTest, SymbolicLinkIsReplacedNotWrittenThrough) {
 
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ItacaDocument::load(link)->select("/centro").item(0).attr("codigo"), "nuevo");
-    EXPECT_EQ(readBytes(target), "viejo");
+    EXPECT_EQ(readFile(target), "viejo");
     EXPECT_EQ(listing(), (std::vector<std::string>{"destino.xml", "enlace.xml"}));
 }
 

@@ -10,14 +10,8 @@
 namespace pelmira::worktables {
 namespace {
 
-using test::fixture;
-using test::readBytes;
-using test::ScratchFolder;
-using test::workFolder;
-using test::writeBytes;
+using namespace test;
 using ::testing::HasSubstr;
-
-using Bytes = std::vector<unsigned char>;
 
 void putU16(Bytes& b, std::size_t at, unsigned v) {
     b[at] = static_cast<unsigned char>(v & 0xFF);

@@ -12,11 +12,7 @@
 namespace pelmira::worktables {
 namespace {
 
-using test::fixture;
-using test::readBytes;
-using test::ScratchFolder;
-using test::workFolder;
-using test::writeBytes;
+using namespace test;
 using ::testing::HasSubstr;
 
 FieldSpec text(const char* name, int width) {
