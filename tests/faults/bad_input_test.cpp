@@ -157,7 +157,24 @@ const Case kCases[] = {
          return exportArgs(p, p.putSchool("cortado.xml", s.substr(0, s.size() / 2)));
      },
      1,
-     {"cortado.xml", "no es un documento XML válido"},
+     {"cortado.xml no es un documento XML válido: ", "(línea "},
+     ""},
+    {"EntityExpansionBomb",
+     [](Place& p) {
+         // Each entity ten times the one before: a billion laughs in the name of the school.
+         std::string bomb = "<!DOCTYPE centro [\n<!ENTITY a0 \"risa\">\n";
+         for (int k = 1; k <= 12; ++k) {
+             bomb += "<!ENTITY a" + std::to_string(k) + " \"";
+             for (int i = 0; i < 10; ++i)
+                 bomb += "&a" + std::to_string(k - 1) + ";";
+             bomb += "\">\n";
+         }
+         bomb += "]>\n<centro nombre=\"&a12;\"/>\n";
+         return exportArgs(p, p.putSchool("risas.xml", bomb));
+     },
+     1,
+     {"risas.xml no es un documento XML válido: sus referencias de entidad forman un bucle o "
+      "crecen sin medida (línea "},
      ""},
     {"Utf16LittleEndianWithoutBom",
      [](Place& p) { return exportArgs(p, p.putSchool("u16le.xml", utf16(school8(), false))); },

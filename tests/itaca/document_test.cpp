@@ -130,12 +130,8 @@ TEST(ItacaDocument, FilesThatAreNotCentreDocumentsAreRefused) {
         std::vector<std::string> mentions;
     };
     const Case cases[] = {
-        {data("not_xml.xml"), {"not_xml.xml", "no es un documento XML válido", "(línea 1)"}},
-        {data("malformed.xml"), {"malformed.xml", "no es un documento XML válido", "(línea 5)"}},
-        {data("empty.xml"), {"empty.xml", "no es un documento XML válido"}},
+        {data("not_xml.xml"), {"not_xml.xml", "no es un documento XML válido", "(línea 1"}},
         {data("root_colegio.xml"), {"root_colegio.xml", "'colegio'", "'centro'"}},
-        {data("undeclared_entity.xml"), {"undeclared_entity.xml", "'codigo_centro'", "(línea 3)"}},
-        {data("undeclared_prefix.xml"), {"undeclared_prefix.xml", "otra", "(línea 2)"}},
         {data("no_such_file.xml"), {"no_such_file.xml", "No se puede leer"}},
         {data(""), {"No se puede leer", "carpeta"}},
     };
@@ -149,6 +145,82 @@ TEST(ItacaDocument, FilesThatAreNotCentreDocumentsAreRefused) {
         }
         for (const auto& m : c.mentions)
             EXPECT_NE(message.find(m), std::string::npos) << message << " / " << m;
+    }
+}
+
+// What the parser finds wrong reaches the user in Spanish, with the names and lines it gives and
+// the line and column where it stopped; a complaint without a translation keeps the parser's own
+// text after a Spanish sentence.
+TEST_F(TempDir, ParserComplaintsAreSpanishWithLineAndColumn) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    struct Case {
+        const char* what;
+        std::string bytes; // the file; empty: `fixture` instead
+        const char* fixture;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        {"entity expansion bomb", "", "laughs.xml",
+         "sus referencias de entidad forman un bucle o crecen sin medida (línea 11, columna 20)"},
+        {"elements nested too deep", deep, nullptr,
+         "los elementos están anidados a más de 256 niveles (línea 1, columna 772)"},
+        {"premature end", "<centro>\n<a x=\"1\">\n", nullptr,
+         "el archivo se acaba antes de cerrar el elemento 'a' abierto en la línea 2 (línea 3, "
+         "columna 1)"},
+        {"mismatched tag", "", "malformed.xml",
+         "la etiqueta de cierre '</aulas>' no corresponde a la de inicio '<aula>' de la línea 4 "
+         "(línea 5, columna 11)"},
+        {"control character", "<centro>\x01</centro>", nullptr,
+         "contiene un carácter que XML no admite (código 1) (línea 1, columna 9)"},
+        {"control character in a value", "<centro a=\"\x01\"/>", nullptr,
+         "el valor de un atributo contiene un carácter que XML no admite (línea 1, columna 12)"},
+        {"character reference to a control", "<centro>&#1;</centro>", nullptr,
+         "una referencia de carácter da un carácter que XML no admite (código 1) (línea 1, "
+         "columna 13)"},
+        {"Latin-1 bytes in a UTF-8 document",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<centro a=\"\xE9\"/>", nullptr,
+         "contiene bytes que no son UTF-8 válido (0xE9 0x22 0x2F 0x3E); un archivo en otra "
+         "codificación debe declararla (línea 2, columna 12)"},
+        {"empty file", "", "empty.xml", "no tiene contenido (línea 1, columna 1)"},
+        {"text instead of XML", "", "not_xml.xml",
+         "no empieza por un elemento (falta el '<' de la etiqueta de inicio) (línea 1, columna 1)"},
+        {"a second root", "<centro>\n<a/>\n</centro>\n<otro/>\n", nullptr,
+         "hay contenido después del final del elemento raíz (línea 4, columna 1)"},
+        {"repeated attribute", "<centro a=\"1\" a=\"2\"/>", nullptr,
+         "el atributo 'a' está repetido en un mismo elemento (línea 1, columna 20)"},
+        {"value without quotes", "<centro a=1/>", nullptr,
+         "el valor de un atributo no va entre comillas (línea 1, columna 11)"},
+        {"value without its closing quote", "<centro a=\"1\" b=\"2></centro>", nullptr,
+         "el valor de un atributo contiene un '<' (o le falta la comilla de cierre) (línea 1, "
+         "columna 20)"},
+        {"attributes run together", "<centro a=\"1 b=\"2\"></centro>", nullptr,
+         "los atributos de una etiqueta están mal escritos (línea 1, columna 17)"},
+        {"bare ampersand", "<centro>A & B</centro>", nullptr,
+         "un '&' no empieza una referencia de entidad (en el texto se escribe '&amp;') (línea 1, "
+         "columna 12)"},
+        {"undeclared entity", "", "undeclared_entity.xml",
+         "la entidad 'codigo_centro' no está declarada (línea 3, columna 32)"},
+        {"undeclared prefix", "", "undeclared_prefix.xml",
+         "el prefijo de espacio de nombres 'otra' de 'aulas' no está declarado (línea 2, columna "
+         "31)"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"KLINGON\"?>\n<centro/>", nullptr,
+         "declara una codificación que no se conoce ('KLINGON') (línea 1, columna 39)"},
+        {"unclosed comment", "<centro><!-- nota </centro>\n", nullptr,
+         "un comentario no se cierra (falta '-->') (línea 2, columna 1)"},
+        {"a complaint without a translation",
+         "<?xml version=\"1.0\" standalone=\"quizá\"?><centro/>", nullptr,
+         "el analizador XML lo rechaza con este mensaje: \"standalone accepts only 'yes' or "
+         "'no'\" (línea 1, columna 33)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = c.fixture != nullptr ? data(c.fixture) : dir_ / "centro.xml";
+        if (c.fixture == nullptr)
+            writeFile(file, c.bytes);
+        EXPECT_EQ(errorOf([&] { ItacaDocument::load(file); }),
+                  "El archivo " + file.string() + " no es un documento XML válido: " + c.complaint);
     }
 }
 
