@@ -199,9 +199,9 @@ TableHeader parseHeader(const std::vector<unsigned char>& bytes, const std::stri
         addField(h, fieldName, type, length, decimals, kind, offset);
         pos += descSize;
     }
-    if (h.layout == dbf::Layout::VisualFoxPro &&
-        headerLength < pos + 1 + dbf::kVisualFoxProBacklinkSize)
-        damaged("la cabecera de Visual FoxPro no tiene sitio para sus 263 bytes finales");
+    // Visual FoxPro keeps 263 bytes after the terminator, but some writers leave them out and
+    // say so through the header length: the descriptors and the terminator fit in it and the
+    // records start where it says, which is all a reader needs.
     if (h.columns.empty())
         damaged("no tiene campos");
     if (declaredRecordLength != offset + 1)
