@@ -36,6 +36,19 @@ void Table::Impl::fieldError(const Column& c, const std::string& why) const {
                 why);
 }
 
+void Table::Impl::valueError(const Column& c, const std::string& what) const {
+    // The record being read or edited; an appended one gets the number after the last.
+    std::uint32_t recNo = 0;
+    if (state == State::Append)
+        recNo = count + 1;
+    else if (current != kNone)
+        recNo = static_cast<std::uint32_t>(current + 1);
+    std::string where = " (tabla " + tableText() + ", campo " + text::toUtf8(c.info.name);
+    if (recNo != 0)
+        where += ", registro " + std::to_string(recNo);
+    throw Error(what + where + ")");
+}
+
 const char* Table::Impl::view() const {
     if (state != State::Browse)
         return buffer.data();
@@ -347,7 +360,13 @@ std::int32_t Table::integer(std::string_view field) const {
     const Column& c = t.column(field);
     if (c.kind == codec::Kind::Text) {
         const std::string v = t.trimmedText(c);
-        return v.empty() ? 0 : text::strToInt(v);
+        if (v.empty())
+            return 0;
+        try {
+            return text::strToInt(v);
+        } catch (const Error& e) {
+            t.valueError(c, e.what());
+        }
     }
     const auto v = t.numberOfView(c);
     if (!v)
@@ -368,7 +387,7 @@ double Table::number(std::string_view field) const {
             return 0;
         if (auto d = codec::parseDecimal(v))
             return *d;
-        throw Error("'" + text::toUtf8(v) + "' no es un valor numérico válido");
+        t.valueError(c, "'" + text::toUtf8(v) + "' no es un valor numérico válido");
     }
     return t.numberOfView(c).value_or(0.0);
 }
@@ -387,7 +406,7 @@ bool Table::logical(std::string_view field) const {
             return false;
         const int b = codec::logicalOf(v[0]);
         if (b < 0)
-            throw Error("'" + text::toUtf8(v) + "' no es un valor lógico válido");
+            t.valueError(c, "'" + text::toUtf8(v) + "' no es un valor lógico válido");
         return b == 1;
     }
     t.fieldError(c, "no es lógico");
@@ -413,7 +432,7 @@ void Table::setText(std::string_view field, std::string_view cp1252) {
         const std::string_view v = text::trim(cp1252, text::TrimRule::BlanksAndNuls);
         const int b = v.empty() ? -1 : codec::logicalOf(v[0]);
         if (!v.empty() && b < 0)
-            throw Error("'" + text::toUtf8(v) + "' no es un valor lógico válido");
+            t.valueError(c, "'" + text::toUtf8(v) + "' no es un valor lógico válido");
         *p = b < 0 ? ' ' : (b ? 'T' : 'F');
         return;
     }
@@ -421,7 +440,7 @@ void Table::setText(std::string_view field, std::string_view cp1252) {
         const std::string_view v = text::trim(cp1252, text::TrimRule::BlanksAndNuls);
         if (!v.empty() &&
             (v.size() != 8 || v.find_first_not_of("0123456789") != std::string_view::npos))
-            throw Error("'" + text::toUtf8(v) + "' no es una fecha AAAAMMDD válida");
+            t.valueError(c, "'" + text::toUtf8(v) + "' no es una fecha AAAAMMDD válida");
         std::memset(p, ' ', width);
         std::memcpy(p, v.data(), v.size());
         return;
@@ -436,7 +455,7 @@ void Table::setText(std::string_view field, std::string_view cp1252) {
         }
         const auto d = codec::parseDecimal(v);
         if (!d)
-            throw Error("'" + text::toUtf8(v) + "' no es un valor numérico válido");
+            t.valueError(c, "'" + text::toUtf8(v) + "' no es un valor numérico válido");
         t.storeNumber(c, *d);
         return;
     }

@@ -142,6 +142,8 @@ std::vector<SolucField> fieldsWith(const std::string& name, char type, int lengt
         if (f.name == name) {
             f.type = type;
             f.length = length;
+            if (type == 'C')
+                f.decimals = 0; // FoxPro reads a text field's decimals as its length's high byte
         }
     return fields;
 }
@@ -357,6 +359,42 @@ const Case kCases[] = {
      1,
      {"SOLUC", "no tiene el campo HORA"},
      kDaySlots},
+    {"SolucWithHoraThatIsNoNumber",
+     [](Place& p) {
+         auto args = importArgs(p, p.putSchool("escuela.xml", school8()));
+         std::vector<std::vector<std::string>> rows = {
+             {"MAT", "C01", "1", "2", "1ESOA", "GLA", "A101"},
+             {"MAT", "C01", "1", "x", "1ESOA", "GLA", "A101"}};
+         writeFile(p.work / "SOLUC.DBF", dbase3(fieldsWith("HORA", 'C', 4), rows));
+         return args;
+     },
+     1,
+     {"'x' no es un valor numérico válido (tabla SOLUC, campo HORA, registro 2)"},
+     kDaySlots},
+    {"SolucWithDiaThatIsNoInteger",
+     [](Place& p) {
+         auto args = importArgs(p, p.putSchool("escuela.xml", school8()));
+         std::vector<std::vector<std::string>> rows = {
+             {"MAT", "C01", "lun", "2", "1ESOA", "GLA", "A101"}};
+         writeFile(p.work / "SOLUC.DBF", dbase3(fieldsWith("DIA", 'C', 4), rows));
+         return args;
+     },
+     1,
+     {"'lun' no es un valor entero válido (tabla SOLUC, campo DIA, registro 1)"},
+     kDaySlots},
+    {"SolucInVisualFoxProWithoutItsBacklinkArea",
+     [](Place& p) {
+         auto args = importArgs(p, p.putSchool("escuela.xml", school8()));
+         std::string bytes = readFile(p.work / "SOLUC.DBF");
+         bytes[0] = 0x30; // the header length leaves no room for the 263 bytes
+         writeFile(p.work / "SOLUC.DBF", bytes);
+         return args;
+     },
+     0,
+     {},
+     kDaySlots + "|itaca/ResultadoHorvexescuela\\.xml",
+     Needs::Nothing,
+     [](const Place& p, const Ran&) { resultIsNewFile(p, "ResultadoHorvexescuela.xml"); }},
     {"SolucOfZeroBytes",
      [](Place& p) {
          auto args = importArgs(p, p.putSchool("escuela.xml", school8()));

@@ -366,6 +366,70 @@ TEST(FieldAccess, NumbersAsTextAndRounding) {
     t.post();
 }
 
+// A value that does not read as the field needs names the table, the field and the record: the
+// one read, the one edited, or the one being appended (the number it gets).
+TEST(FieldAccess, ValueThatDoesNotReadNamesTableFieldAndRecord) {
+    ScratchFolder dir;
+    {
+        auto t = Table::rebuild(workFolder(dir), "SOLUC",
+                                {text("HORA", 4), integer("I"), logical("L"), text("C", 4)});
+        for (const char* hora : {"2", "x", " 4y "}) {
+            t.append();
+            t.setText("HORA", hora);
+            t.post();
+        }
+    }
+    auto t = Table::open(workFolder(dir), "SOLUC");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"number of a text field",
+         [&] {
+             t.go(2);
+             (void)t.number("HORA");
+         },
+         "'x' no es un valor numérico válido (tabla SOLUC, campo HORA, registro 2)"},
+        {"integer of a text field, blanks trimmed",
+         [&] {
+             t.go(3);
+             (void)t.integer("hora");
+         },
+         "'4y' no es un valor entero válido (tabla SOLUC, campo HORA, registro 3)"},
+        {"logical of a text field",
+         [&] {
+             t.go(2);
+             (void)t.logical("HORA");
+         },
+         "'x' no es un valor lógico válido (tabla SOLUC, campo HORA, registro 2)"},
+        {"text into an integer field, editing",
+         [&] {
+             t.go(1);
+             t.edit();
+             t.setText("I", "doce");
+         },
+         "'doce' no es un valor numérico válido (tabla SOLUC, campo I, registro 1)"},
+        {"text into a logical field, appending",
+         [&] {
+             t.append();
+             t.setText("L", "quiza");
+         },
+         "'quiza' no es un valor lógico válido (tabla SOLUC, campo L, registro 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pelmira::testing::errorOf(c.call), c.message);
+        t.cancel();
+    }
+    // A foreign table names itself as opened.
+    auto foreign = Table::openFile(fixture("vfp_short_header.dbf"));
+    EXPECT_EQ(pelmira::testing::errorOf([&] { (void)foreign.number("ASIG"); }),
+              "'MAT' no es un valor numérico válido (tabla vfp_short_header, campo ASIG, "
+              "registro 1)");
+}
+
 TEST(FieldAccess, MissingFieldNamesTableAndField) {
     ScratchFolder dir;
     auto t = Table::rebuild(workFolder(dir), "PROFT", {text("ABREV", 10)});
