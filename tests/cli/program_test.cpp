@@ -34,13 +34,52 @@ TEST_F(Program, WithoutACommandPrintsTheUsageOnStandardError) {
     EXPECT_EQ(r.err, usage());
 }
 
-TEST_F(Program, GeneralHelpNamesTheWindowsHelpFileBesideTheProgram) {
-    const auto r = testing::runCli({"--help"});
-    EXPECT_EQ(r.status, 0);
-    const fs::path beside = fs::canonical(PELMIRA_CLI).parent_path() / "ITACA.chm";
-    EXPECT_EQ(r.out.substr(0, usage().size()), usage());
-    EXPECT_THAT(r.out, HasSubstr(beside.string()));
-    EXPECT_THAT(r.err, IsEmpty());
+// The window looks for its help beside its own real location; pelmira-cli names that file only
+// where the window program lies beside it (an installed folder), and says nothing of it elsewhere
+// (the build tree, where the two programs lie in folders of their own).
+TEST_F(Program, GeneralHelpNamesTheWindowHelpOnlyBesideTheWindowProgram) {
+    struct Case {
+        const char* what;
+        bool window;   // a window program beside the copy
+        bool helpFile; // an ITACA.chm beside the copy
+        bool linked;   // run through a symbolic link from another folder
+    };
+    const Case cases[] = {
+        {"alone", false, false, false},
+        {"alone with a help file", false, true, false},
+        {"beside the window, help missing", true, false, false},
+        {"beside the window and its help", true, true, false},
+        {"through a link, beside the window and its help", true, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = tmp / ("instalada" + std::to_string(++n));
+        fs::create_directories(folder);
+        fs::copy_file(PELMIRA_CLI, folder / "pelmira-cli");
+        if (c.window)
+            testing::writeFile(folder / "pelmira", "");
+        if (c.helpFile)
+            testing::writeFile(folder / "ITACA.chm", "");
+        fs::path program = folder / "pelmira-cli";
+        if (c.linked) {
+            fs::create_directories(tmp / "bin");
+            program = tmp / "bin" / "pelmira-cli";
+            fs::create_symlink(folder / "pelmira-cli", program);
+        }
+        const auto r = testing::runProgram({program.string(), "--help"});
+        EXPECT_EQ(r.status, 0);
+        const fs::path help = fs::canonical(folder) / "ITACA.chm";
+        std::string after;
+        if (c.window)
+            after = c.helpFile
+                        ? "\nAyuda de la ventana: " + help.string() + "\n"
+                        : "\nNo se encuentra la ayuda de la ventana (" + help.string() + ").\n";
+        EXPECT_EQ(r.out, usage() + after);
+        EXPECT_THAT(r.err, IsEmpty());
+    }
+    // The build tree's own program.
+    EXPECT_EQ(testing::runCli({"--help"}).out, usage());
 }
 
 TEST_F(Program, CommandHelpAndRefusals) {

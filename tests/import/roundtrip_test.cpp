@@ -179,7 +179,7 @@ TEST_F(RoundTrip, TheSchoolsTimetableComesBack) {
 
     const Ran imported = cli({"import", xml.string(), "--workdir", work.string()});
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
-    EXPECT_EQ(imported.out, "Deber\xC3\xA1 Abrir el fichero XML de ITACA,\r\ndesde el cual "
+    EXPECT_EQ(imported.out, "Deber\xC3\xA1 Abrir el fichero XML de ITACA,\ndesde el cual "
                             "realiz\xC3\xB3 la Importaci\xC3\xB3n a Horvex\nProceso finalizado\n");
 
     const XmlFile f = readXmlFile(result);
