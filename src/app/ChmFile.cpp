@@ -20,13 +20,6 @@ namespace pelmira::app {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -61,7 +54,7 @@ void throwDamagedHelpFile(const std::string& path) {
 }
 
 bool isPagePath(const std::string& objectPath) {
-    const std::string l = lower(objectPath);
+    const std::string l = text::lowerAscii(objectPath);
     return endsWith(l, ".htm") || endsWith(l, ".html");
 }
 
@@ -158,9 +151,9 @@ void ChmFile::close() {
 }
 
 std::string ChmFile::find(const std::string& objectPath) const {
-    const std::string wanted = lower(objectPath);
+    const std::string wanted = text::lowerAscii(objectPath);
     for (const std::string& o : objects_)
-        if (lower(o) == wanted)
+        if (text::lowerAscii(o) == wanted)
             return o;
     return {};
 }
@@ -200,13 +193,13 @@ void ChmFile::readContextMap() {
             continue;
         const char* s = strings->constData() + offset;
         const std::size_t n = strnlen(s, std::size_t(strings->size()) - offset);
-        std::string name = lower(std::string(s, n));
+        std::string name = text::lowerAscii(std::string(s, n));
         std::replace(name.begin(), name.end(), '\\', '/');
         // The compiler may record the topic with the path of the folder it was built in:
         // the topic is the object whose path the recorded name ends with.
         std::string best;
         for (const std::string& o : objects_) {
-            const std::string lo = lower(o);
+            const std::string lo = text::lowerAscii(o);
             if (lo.size() > 1 && (endsWith(name, lo) || "/" + name == lo) &&
                 lo.size() > best.size())
                 best = o;
@@ -219,7 +212,7 @@ void ChmFile::readContextMap() {
 void ChmFile::readContents() {
     std::string hhc;
     for (const std::string& o : objects_) {
-        if (endsWith(lower(o), ".hhc") && o.find('/', 1) == std::string::npos) {
+        if (endsWith(text::lowerAscii(o), ".hhc") && o.find('/', 1) == std::string::npos) {
             hhc = o;
             break;
         }

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/path_text.h"
 #include "text/error.h"
+#include "text/text.h"
 
 #include <fstream>
 #include <sstream>
@@ -38,22 +39,12 @@ std::vector<Line> splitLines(std::string_view content) {
 }
 
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
+    return text::trimEnd(text::trimStart(s, text::TrimRule::BlanksAndTabs),
+                         text::TrimRule::BlanksTabsReturns);
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+    return text::equalsIgnoreCase(a, b, text::CaseRule::Ascii);
 }
 
 // The section name of a header line "[name]", or false.

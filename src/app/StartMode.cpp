@@ -6,14 +6,6 @@
 
 namespace pelmira::app {
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
 StartMode parseStartMode(const QStringList& params) {
     StartMode mode;
     if (params.size() != 2)
@@ -26,7 +18,7 @@ StartMode parseStartMode(const QStringList& params) {
         return mode;
     }
     mode.launchParamCount = 2;
-    const std::string keyword = lowerAscii(params[0].toStdString());
+    const std::string keyword = text::lowerAscii(params[0].toStdString());
     if (keyword == "importar")
         mode.panel = RunPanel::Import;
     else if (keyword == "exportar")

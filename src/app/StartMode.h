@@ -25,11 +25,9 @@ struct StartMode {
     bool embedded() const { return launchParamCount == 2; }
 };
 
-// The keyword in lower case, letters A to Z only: "EXPORTAR" and "Exportar" read "exportar";
-// accented capitals stay as they are.
-std::string lowerAscii(std::string_view s);
-
-// `params` are the parameters without the program name.
+// `params` are the parameters without the program name. The keyword is read in lower case,
+// letters A to Z only: "EXPORTAR" and "Exportar" read "exportar"; accented capitals stay as they
+// are.
 StartMode parseStartMode(const QStringList& params);
 
 } // namespace pelmira::app

@@ -1,5 +1,6 @@
 #include "cli/cli_interaction.h"
 
+#include "cli/line_ends.h"
 #include "itaca/chooser.h"
 #include "text/error.h"
 
@@ -21,7 +22,7 @@ void CliInteraction::showChooser(itaca::TemplateChooser& chooser) {
         try {
             step();
         } catch (const Error& e) {
-            err_ << e.what() << '\n';
+            err_ << withLfLineEnds(e.what()) << '\n';
         }
     };
     guarded([&] { chooser.activate(); });
@@ -31,12 +32,12 @@ void CliInteraction::showChooser(itaca::TemplateChooser& chooser) {
 
 bool CliInteraction::ask(Question which, const std::string& text) {
     const bool yes = which == Question::AllTemplates ? answers_.allTemplates : answers_.pruneUnused;
-    out_ << text << '\n' << (yes ? "Respuesta: Si" : "Respuesta: No") << '\n';
+    out_ << withLfLineEnds(text) << '\n' << (yes ? "Respuesta: Si" : "Respuesta: No") << '\n';
     return yes;
 }
 
 void CliInteraction::message(const std::string& text) {
-    out_ << text << '\n';
+    out_ << withLfLineEnds(text) << '\n';
 }
 
 } // namespace pelmira::cli

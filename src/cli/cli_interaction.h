@@ -2,7 +2,7 @@
 
 // The runs' interaction for pelmira-cli: the file, the chooser's template and the answers to the
 // questions come from the options; every message and every question (with the answer taken) is
-// printed on its own line on the output stream.
+// printed on its own line on the output stream, its line ends LF alone.
 
 #include "run/interaction.h"
 

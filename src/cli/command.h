@@ -70,7 +70,8 @@ struct Environment {
     std::ostream& err;
     // The runs' interaction; when empty, a CliInteraction.
     InteractionFactory interaction = {};
-    // The window program's help file, named by the general help.
+    // The window program's help file, named by the general help; empty where no window program
+    // lies beside pelmira-cli, and the general help then says nothing about it.
     std::filesystem::path windowHelpFile = {};
 
     std::unique_ptr<run::Interaction> makeInteraction(const CliAnswers& answers, std::ostream& out,

@@ -32,6 +32,8 @@ namespace {
 
 int generalHelp(Environment& env) {
     env.out << usage();
+    if (env.windowHelpFile.empty())
+        return kCompleted;
     std::error_code ec;
     if (std::filesystem::exists(env.windowHelpFile, ec))
         env.out << "\nAyuda de la ventana: " << platform::pathText(env.windowHelpFile) << '\n';

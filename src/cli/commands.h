@@ -23,8 +23,9 @@ const std::vector<Command>& commands();
 const std::string& usage();
 
 // pelmira-cli with `args`, the arguments after the program's name: no command, or one that does
-// not exist, is bad usage; "--help", "-h" or "help" print the usage text and where the window's
-// help is; COMMAND --help or -h the command's help. A command's arguments that the parser refuses
+// not exist, is bad usage; "--help", "-h" or "help" print the usage text and, when the
+// environment names a window help file, where it is or that it is missing; COMMAND --help or -h
+// the command's help. A command's arguments that the parser refuses
 // give the problem and the usage text on the error stream. Returns the exit status.
 int runCli(const Args& args, Environment& env);
 

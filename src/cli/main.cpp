@@ -3,14 +3,22 @@
 #include "cli/commands.h"
 #include "platform/process.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 int main(int argc, char** argv) {
     using namespace pelmira;
     platform::prepareConsole();
     cli::Environment env{std::cout, std::cerr};
-    // The window's help file lies beside the programs' real location (symbolic links resolved).
-    env.windowHelpFile = platform::executablePath(argv[0]).parent_path() / "ITACA.chm";
+    // The window program looks for its help file beside its own real location. Where it lies
+    // beside this one (an installed folder, symbolic links resolved), that is where its help
+    // belongs; elsewhere (a build tree, a build without the window) there is none to name.
+    const std::filesystem::path self = platform::executablePath(argv[0]);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(
+            self.parent_path() / ("pelmira" + self.extension().string()), ec))
+        env.windowHelpFile = self.parent_path() / "ITACA.chm";
     const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
     return cli::runCli(cli::Args(args.begin(), args.end()), env);
 }

@@ -1,5 +1,6 @@
 #include "cli/run_command.h"
 
+#include "cli/line_ends.h"
 #include "text/error.h"
 
 #include <exception>
@@ -18,7 +19,7 @@ int exitStatusOf(Environment& env, const std::function<run::RunOutcome()>& run,
         status = exitStatus(run());
     } catch (const Error& e) {
         env.out.flush();
-        env.err << e.what() << '\n';
+        env.err << withLfLineEnds(e.what()) << '\n';
     } catch (const std::exception& e) {
         env.out.flush();
         env.err << "Error inesperado: " << e.what() << '\n';

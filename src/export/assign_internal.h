@@ -32,7 +32,7 @@ inline std::string importantBanner() {
 
 // "Blank": nothing but blanks or control characters.
 inline bool isBlank(std::string_view value) {
-    return text::trim(value).empty();
+    return text::trim(value, text::TrimRule::Controls).empty();
 }
 
 // The centre document the steps read; a step called before one was loaded is an error.

@@ -33,7 +33,7 @@ public:
     void insert(const std::string& s) { used_.insert(s); }
 
     std::string numbered(const std::string& base) {
-        long& next = nextNumber_[text::foldCase(base)];
+        long& next = nextNumber_[text::upper(base, text::CaseRule::Cp1252)];
         if (next < 1)
             next = 1;
         for (;; ++next) {

@@ -93,7 +93,8 @@ run::RunOutcome ExportRun::run() {
 }
 
 void ExportRun::BuildDayHourSlots() {
-    horvex::BuildDayHourSlots(state_, folder_);
+    horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,
+                              state_.observer);
 }
 
 } // namespace pelmira::exporting

@@ -31,14 +31,16 @@ std::string_view mid(std::string_view line, std::size_t from, std::size_t length
 
 } // namespace
 
-void BuildDayHourSlots(const run::RunState& state, const worktables::WorkFolder& folder) {
+void BuildDayHourSlots(const worktables::WorkFolder& folder,
+                       const std::vector<std::string>& periodList, std::string_view templateCode,
+                       std::string_view language, run::RunObserver* observer) {
     auto table = worktables::Table::rebuild(folder, "DIASHORAST", schemas::diashorast());
-    const bool castilian = state.language == text::kCastilian;
+    const bool castilian = language == text::kCastilian;
     const auto& dayNames = castilian ? kCastilianDays : kValencianDays;
-    const run::StepReport report(state.observer, "BuildDayHourSlots");
+    const run::StepReport report(observer, "BuildDayHourSlots");
 
-    for (std::size_t slot = 1; slot <= state.periodList.size(); ++slot) {
-        const std::string_view line = state.periodList[slot - 1];
+    for (std::size_t slot = 1; slot <= periodList.size(); ++slot) {
+        const std::string_view line = periodList[slot - 1];
         // Period line: order at 1-2, start time at 7-11, end time at 15-19.
         const std::string_view start = mid(line, 7, 5);
         const std::string_view end = mid(line, 15, 5);
@@ -50,7 +52,8 @@ void BuildDayHourSlots(const run::RunState& state, const worktables::WorkFolder&
         const std::string slotText = std::to_string(slot);
         if (endMinutes < startMinutes)
             report.emit("duracion_negativa", [&] {
-                return std::pair{"sesión " + slotText + " (" + text::toUtf8(text::trim(line)) + ")",
+                return std::pair{"sesión " + slotText + " (" +
+                                     text::toUtf8(text::trim(line, text::TrimRule::Controls)) + ")",
                                  "MINUTOS " + std::to_string(endMinutes - startMinutes) +
                                      ", acaba antes de empezar"};
             });
@@ -67,7 +70,7 @@ void BuildDayHourSlots(const run::RunState& state, const worktables::WorkFolder&
             table.setText("HORAHASTA", end);
             table.setText("MINUTOS", std::to_string(endMinutes - startMinutes));
             table.setInteger("SESION_ORDEN", order);
-            table.setText("PLANTILLA", state.templateCode);
+            table.setText("PLANTILLA", templateCode);
             table.post();
         }
     }

@@ -124,7 +124,8 @@ run::RunOutcome ImportRun::run() {
                                          "ningún registro da línea")};
         });
 
-    horvex::BuildDayHourSlots(state_, folder_);
+    horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,
+                              state_.observer);
 
     {
         // The hourglass shows from opening the tables until the result is saved.

@@ -115,7 +115,7 @@ void TemplateChooser::templateChanged() {
 
 ChooserResult TemplateChooser::result() const {
     ChooserResult r;
-    r.templateCode = std::string(text::trim(templateText_));
+    r.templateCode = std::string(text::trim(templateText_, text::TrimRule::Controls));
     r.templateShift = turno_;
     r.languageText = language_;
     r.periods = periods_;

@@ -84,7 +84,7 @@ std::string Element::attr(std::string_view name, std::size_t cut) const {
             where += " " + std::to_string(positionInSection()) + " de " + section_;
         throw Error("Falta el atributo '" + std::string(name) + "' en " + where);
     }
-    std::string_view v = text::trim(value);
+    std::string_view v = text::trim(value, text::TrimRule::Controls);
     if (cut != std::string::npos)
         v = text::cutUtf8(v, cut);
     return text::toCp1252(v);

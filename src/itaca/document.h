@@ -25,7 +25,7 @@ class AttributeStore;
 // A file that could not be loaded as a centre document: unreadable, not well-formed XML, or a
 // root element other than `centro`. A reference to an undeclared entity or namespace prefix
 // counts as a parse error: the values it stands for cannot be read. The message names the file
-// and, for parse errors, the parser's message and line.
+// and, for parse errors, what the parser found wrong (in Spanish) with its line and column.
 class LoadError : public Error {
 public:
     using Error::Error;

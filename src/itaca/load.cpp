@@ -1,12 +1,13 @@
 // Loading a centre document: libxml2's parser set up so that nothing outside the document is
 // ever read (no network, no DTD, no external entity) and Windows-1252 is read whether libxml2
 // converts it or not; fed from an open stream so that an I/O error is told apart from a parse
-// error; its first error kept for the message; the section elements' attributes handed to the
-// compact attribute store.
+// error; its first error kept for the message, in Spanish; the section elements' attributes
+// handed to the compact attribute store.
 
 #include "itaca/attribute_store.h"
 #include "itaca/cp1252_encoding.h"
 #include "itaca/document.h"
+#include "itaca/parse_complaint.h"
 #include "itaca/xml.h"
 #include "platform/error_text.h"
 #include "platform/open_file.h"
@@ -69,10 +70,11 @@ int closeSource(void* /*context*/) {
     return 0;
 }
 
-// The first error the parser reports, kept instead of being printed.
+// The first error the parser reports, kept instead of being printed: what it is, in Spanish, and
+// where the parser found it.
 struct ParseErrors {
-    std::string message;
-    int line = 0;
+    std::string complaint;
+    std::string place;
     bool seen = false;
     AttributeStore* store = nullptr; // where the section elements' attributes go
 };
@@ -85,11 +87,8 @@ void collectError(void* userData, xmlErrorPtr error) {
     if (errors->seen || error->level < XML_ERR_ERROR)
         return;
     errors->seen = true;
-    errors->message = error->message != nullptr ? error->message : "";
-    while (!errors->message.empty() &&
-           (errors->message.back() == '\n' || errors->message.back() == ' '))
-        errors->message.pop_back();
-    errors->line = error->line;
+    errors->complaint = parseComplaint(*error);
+    errors->place = parsePlace(*error);
 }
 
 // The parser's start of an element: the tree gets the element; the store gets the attributes of
@@ -181,11 +180,8 @@ std::shared_ptr<ItacaDocument> ItacaDocument::load(const fs::path& file) {
     // prefix is refused too: the values it stands for could not be read.
     if (!ctxt->wellFormed || !doc || errors.seen) {
         std::string message = "El archivo " + name + " no es un documento XML válido";
-        if (errors.seen) {
-            message += ": " + errors.message;
-            if (errors.line > 0)
-                message += " (línea " + std::to_string(errors.line) + ")";
-        }
+        if (errors.seen)
+            message += ": " + errors.complaint + errors.place;
         throw LoadError(message);
     }
 

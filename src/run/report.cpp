@@ -113,7 +113,7 @@ std::string formatReport(const std::vector<ReportEvent>& events, std::string_vie
 
 int StepReport::fieldWidth(const worktables::Table& table, std::string_view field) {
     for (const auto& f : table.fields())
-        if (f.type == 'C' && text::equalsIgnoreCase(f.name, field))
+        if (f.type == 'C' && text::equalsIgnoreCase(f.name, field, text::CaseRule::Cp1252))
             return f.length;
     return 0;
 }

@@ -90,8 +90,43 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool isTrimmed(char c) {
-    return static_cast<unsigned char>(c) <= 32;
+bool isTrimmed(char c, TrimRule rule) {
+    switch (rule) {
+    case TrimRule::Controls:
+        return static_cast<unsigned char>(c) <= 32;
+    case TrimRule::BlanksAndNuls:
+        return c == ' ' || c == '\0';
+    case TrimRule::BlanksAndTabs:
+        return c == ' ' || c == '\t';
+    case TrimRule::BlanksTabsReturns:
+        return c == ' ' || c == '\t' || c == '\r';
+    }
+    return false;
+}
+
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
+
+char upperCp1252(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 'a' && b <= 'z')
+        return static_cast<char>(b - 0x20);
+    // à..þ except the division sign ÷ (0xF7) fold onto À..Þ.
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
+        return static_cast<char>(b - 0x20);
+    switch (b) {
+    case 0x9A: // š
+        return '\x8A';
+    case 0x9C: // œ
+        return '\x8C';
+    case 0x9E: // ž
+        return '\x8E';
+    case 0xFF: // ÿ
+        return '\x9F';
+    default:
+        return c;
+    }
 }
 
 } // namespace
@@ -129,18 +164,20 @@ std::string_view cutUtf8(std::string_view utf8, std::size_t chars) {
     return utf8.substr(0, i);
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isTrimmed(s.front()))
+std::string_view trimStart(std::string_view s, TrimRule rule) {
+    while (!s.empty() && isTrimmed(s.front(), rule))
         s.remove_prefix(1);
-    while (!s.empty() && isTrimmed(s.back()))
+    return s;
+}
+
+std::string_view trimEnd(std::string_view s, TrimRule rule) {
+    while (!s.empty() && isTrimmed(s.back(), rule))
         s.remove_suffix(1);
     return s;
 }
 
-std::string_view trimTrailingBlanks(std::string_view s) {
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
+std::string_view trim(std::string_view s, TrimRule rule) {
+    return trimEnd(trimStart(s, rule), rule);
 }
 
 std::string_view left(std::string_view s, std::size_t n) {
@@ -151,49 +188,40 @@ std::string_view right(std::string_view s, std::size_t n) {
     return n >= s.size() ? s : s.substr(s.size() - n);
 }
 
-char foldCase(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z')
-        return static_cast<char>(b - 0x20);
-    // à..þ except the division sign ÷ (0xF7) fold onto À..Þ.
-    if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
-        return static_cast<char>(b - 0x20);
-    switch (b) {
-    case 0x9A: // š
-        return '\x8A';
-    case 0x9C: // œ
-        return '\x8C';
-    case 0x9E: // ž
-        return '\x8E';
-    case 0xFF: // ÿ
-        return '\x9F';
-    default:
-        return c;
-    }
+char upper(char c, CaseRule rule) {
+    return rule == CaseRule::Ascii ? upperAscii(c) : upperCp1252(c);
 }
 
-std::string foldCase(std::string_view s) {
+std::string upper(std::string_view s, CaseRule rule) {
     std::string out(s);
     for (char& c : out)
-        c = foldCase(c);
+        c = upper(c, rule);
     return out;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+bool equalsIgnoreCase(std::string_view a, std::string_view b, CaseRule rule) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldCase(a[i]) != foldCase(b[i]))
+        if (upper(a[i], rule) != upper(b[i], rule))
             return false;
     return true;
 }
 
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 0x20);
+    return out;
+}
+
 bool CaseInsensitiveSet::contains(std::string_view s) const {
-    return folded_.find(foldCase(s)) != folded_.end();
+    return folded_.find(upper(s, CaseRule::Cp1252)) != folded_.end();
 }
 
 void CaseInsensitiveSet::insert(std::string_view s) {
-    folded_.insert(foldCase(s));
+    folded_.insert(upper(s, CaseRule::Cp1252));
 }
 
 bool SortedStringList::contains(std::string_view s) const {

@@ -28,24 +28,43 @@ std::string toUtf8(std::string_view cp1252);
 // The first `chars` characters (code points) of a UTF-8 text; the whole text when shorter.
 std::string_view cutUtf8(std::string_view utf8, std::size_t chars);
 
-// Removes every character of code up to and including 32 from both ends; inner blanks stay.
-// Works on UTF-8 and on cp1252 alike (those codes are single bytes in both).
-std::string_view trim(std::string_view s);
+// Which characters a trim removes. Each kind of text has its own rule.
+enum class TrimRule {
+    Controls,          // every code up to and including 32: values of the centre document
+    BlanksAndNuls,     // blank (0x20) and NUL: dBase field bytes, padded with either
+    BlanksAndTabs,     // blank and tab: the start of an INI line
+    BlanksTabsReturns, // blank, tab and CR: the end of an INI line
+};
 
-// Removes trailing blanks (0x20) only: the padding of a dBase text field.
-std::string_view trimTrailingBlanks(std::string_view s);
+// `s` without the characters of `rule` at both ends, at its start, or at its end; inner ones
+// stay. Works on UTF-8 and on cp1252 alike (those codes are single bytes in both).
+std::string_view trim(std::string_view s, TrimRule rule);
+std::string_view trimStart(std::string_view s, TrimRule rule);
+std::string_view trimEnd(std::string_view s, TrimRule rule);
 
 // First / last n characters of a cp1252 text (one byte per character).
 std::string_view left(std::string_view s, std::size_t n);
 std::string_view right(std::string_view s, std::size_t n);
 
-// Case folding for the abbreviation lists: A-Z and the accented Windows-1252 letters fold to
-// upper case, so "gla" equals "GLA" and "á" equals "Á".
-char foldCase(char c);
-std::string foldCase(std::string_view s);
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// Which letters a comparison without regard to letter case folds.
+enum class CaseRule {
+    // A-Z and a-z only, every other byte as it is: names Windows compares that way (file
+    // names, INI sections and keys, dBase field names) and the command line's keywords.
+    Ascii,
+    // A-Z and the accented Windows-1252 letters, so that "gla" equals "GLA" and "á" equals
+    // "Á": the abbreviation lists.
+    Cp1252,
+};
 
-// A list of abbreviations handed out so far, membership ignoring letter case (as above).
+// The upper-case form under `rule`.
+char upper(char c, CaseRule rule);
+std::string upper(std::string_view s, CaseRule rule);
+bool equalsIgnoreCase(std::string_view a, std::string_view b, CaseRule rule);
+
+// A-Z in lower case, every other byte as it is.
+std::string lowerAscii(std::string_view s);
+
+// A list of abbreviations handed out so far, membership ignoring letter case (CaseRule::Cp1252).
 class CaseInsensitiveSet {
 public:
     bool contains(std::string_view s) const;

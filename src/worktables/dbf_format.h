@@ -29,7 +29,8 @@
 //      negative ones, so that the bytes sort as numbers; eight zero bytes is not set
 //
 // Read as well: dBase III/IV/V and FoxPro (32-byte header and 32-byte descriptors), Visual FoxPro
-// (263 extra header bytes, little-endian I and B, Y currency, T datetime, hidden 0 field) and
+// (263 extra header bytes, or fewer where the header length says so; little-endian I and B, Y
+// currency, T datetime, hidden 0 field) and
 // level 7 tables with a field-properties block. N and F are ASCII numbers, D is YYYYMMDD, and M,
 // G, P and the dBase B are memo pointers whose text is not read.
 
@@ -54,8 +55,6 @@ inline constexpr std::size_t kClassicNameSize = 11;
 inline constexpr std::size_t kClassicTypeOffset = 11;
 inline constexpr std::size_t kClassicLengthOffset = 16;
 inline constexpr std::size_t kClassicDecimalsOffset = 17;
-
-inline constexpr std::size_t kVisualFoxProBacklinkSize = 263;
 
 inline constexpr std::size_t kDateOffset = 1;
 inline constexpr std::size_t kRecordCountOffset = 4;

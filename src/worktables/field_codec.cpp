@@ -1,5 +1,6 @@
 #include "worktables/field_codec.h"
 
+#include "text/text.h"
 #include "worktables/dbf_format.h"
 
 #include <algorithm>
@@ -116,34 +117,6 @@ std::string hex2(unsigned v) {
     return buf;
 }
 
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = upperAscii(c);
-    return out;
-}
-
-std::string_view stripPadding(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0'))
-        --n;
-    return s.substr(0, n);
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\0'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0'))
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::string shortestDecimal(double v) {
     if (v == 0)
         return "0"; // -0 too
@@ -217,7 +190,7 @@ bool isBlank(const Column& c, std::string_view b) {
     case Kind::Text:
     case Kind::Date:
     case Kind::Ascii:
-        return trimBlanks(b).empty();
+        return text::trim(b, text::TrimRule::BlanksAndNuls).empty();
     case Kind::Logical:
         return logicalOf(b[0]) < 0;
     case Kind::Int7:
@@ -241,7 +214,7 @@ Number readNumber(const Column& c, std::string_view b) {
         return {};
     switch (c.kind) {
     case Kind::Ascii:
-        if (auto v = parseDecimal(trimBlanks(b)))
+        if (auto v = parseDecimal(text::trim(b, text::TrimRule::BlanksAndNuls)))
             return {State::Value, *v};
         return {State::Invalid, 0};
     case Kind::Int7:
@@ -265,9 +238,9 @@ std::optional<std::string> readText(const Column& c, std::string_view b,
                                     const unsigned char* codePage) {
     switch (c.kind) {
     case Kind::Text:
-        return toWindows1252(stripPadding(b), codePage);
+        return toWindows1252(text::trimEnd(b, text::TrimRule::BlanksAndNuls), codePage);
     case Kind::Date:
-        return std::string(trimBlanks(b));
+        return std::string(text::trim(b, text::TrimRule::BlanksAndNuls));
     case Kind::Logical: {
         const int v = logicalOf(b[0]);
         return v < 0 ? std::string() : std::string(v ? "T" : "F");

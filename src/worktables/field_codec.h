@@ -1,8 +1,8 @@
 #pragma once
 
 // The bytes of one dBase field and the values they stand for: how each field type is read and
-// written, the DOS code pages foreign tables are read in, and the small text helpers of the
-// engine. Pure functions over bytes, with no table or file behind them.
+// written, and the DOS code pages foreign tables are read in. Pure functions over bytes, with no
+// table or file behind them.
 
 #include "worktables/table.h"
 
@@ -36,12 +36,8 @@ struct Column {
 
 bool isNumeric(Kind kind);
 
-// ---- text helpers ----
-std::string hex2(unsigned v); // "0x1F"
-char upperAscii(char c);
-std::string upperAscii(std::string_view s);
-std::string_view stripPadding(std::string_view s); // without trailing blanks and NULs
-std::string_view trimBlanks(std::string_view s);   // without blanks and NULs at either end
+// A byte for a message: "0x1F".
+std::string hex2(unsigned v);
 
 // The shortest decimal form that reads back as the same value, never in exponent notation.
 std::string shortestDecimal(double v);

@@ -36,6 +36,19 @@ void Table::Impl::fieldError(const Column& c, const std::string& why) const {
                 why);
 }
 
+void Table::Impl::valueError(const Column& c, const std::string& what) const {
+    // The record being read or edited; an appended one gets the number after the last.
+    std::uint32_t recNo = 0;
+    if (state == State::Append)
+        recNo = count + 1;
+    else if (current != kNone)
+        recNo = static_cast<std::uint32_t>(current + 1);
+    std::string where = " (tabla " + tableText() + ", campo " + text::toUtf8(c.info.name);
+    if (recNo != 0)
+        where += ", registro " + std::to_string(recNo);
+    throw Error(what + where + ")");
+}
+
 const char* Table::Impl::view() const {
     if (state != State::Browse)
         return buffer.data();
@@ -76,7 +89,7 @@ void Table::Impl::requireWritable() const {
 
 const Column& Table::Impl::column(std::string_view field) const {
     requireOpen();
-    if (auto it = byName.find(codec::upperAscii(field)); it != byName.end())
+    if (auto it = byName.find(text::upper(field, text::CaseRule::Ascii)); it != byName.end())
         return columns[it->second];
     throw Error("La tabla " + tableText() + " no tiene el campo " + text::toUtf8(field));
 }
@@ -108,7 +121,9 @@ std::optional<double> Table::Impl::numeric(const Column& c, const char* rec,
     }
     damagedTable(fileText(), "el campo " + text::toUtf8(c.info.name) + " del registro " +
                                  std::to_string(recNo) + " no contiene un número válido ('" +
-                                 text::toUtf8(std::string(codec::trimBlanks(raw(c, rec)))) + "')");
+                                 text::toUtf8(std::string(
+                                     text::trim(raw(c, rec), text::TrimRule::BlanksAndNuls))) +
+                                 "')");
 }
 
 std::string Table::Impl::textOf(const Column& c, const char* rec, std::uint32_t recNo) const {
@@ -121,7 +136,7 @@ std::string Table::Impl::textOf(const Column& c, const char* rec, std::uint32_t 
 }
 
 std::string Table::Impl::trimmedText(const Column& c) const {
-    return std::string(codec::trimBlanks(textOf(c, view(), recNoOfView())));
+    return std::string(text::trim(textOf(c, view(), recNoOfView()), text::TrimRule::BlanksAndNuls));
 }
 
 std::optional<double> Table::Impl::numberOfView(const Column& c) const {
@@ -206,7 +221,7 @@ const std::vector<FieldInfo>& Table::fields() const {
 }
 
 bool Table::hasField(std::string_view field) const {
-    return impl_ && impl_->byName.contains(codec::upperAscii(field));
+    return impl_ && impl_->byName.contains(text::upper(field, text::CaseRule::Ascii));
 }
 
 std::uint32_t Table::recordCount() const {
@@ -345,7 +360,13 @@ std::int32_t Table::integer(std::string_view field) const {
     const Column& c = t.column(field);
     if (c.kind == codec::Kind::Text) {
         const std::string v = t.trimmedText(c);
-        return v.empty() ? 0 : text::strToInt(v);
+        if (v.empty())
+            return 0;
+        try {
+            return text::strToInt(v);
+        } catch (const Error& e) {
+            t.valueError(c, e.what());
+        }
     }
     const auto v = t.numberOfView(c);
     if (!v)
@@ -366,7 +387,7 @@ double Table::number(std::string_view field) const {
             return 0;
         if (auto d = codec::parseDecimal(v))
             return *d;
-        throw Error("'" + text::toUtf8(v) + "' no es un valor numérico válido");
+        t.valueError(c, "'" + text::toUtf8(v) + "' no es un valor numérico válido");
     }
     return t.numberOfView(c).value_or(0.0);
 }
@@ -385,7 +406,7 @@ bool Table::logical(std::string_view field) const {
             return false;
         const int b = codec::logicalOf(v[0]);
         if (b < 0)
-            throw Error("'" + text::toUtf8(v) + "' no es un valor lógico válido");
+            t.valueError(c, "'" + text::toUtf8(v) + "' no es un valor lógico válido");
         return b == 1;
     }
     t.fieldError(c, "no es lógico");
@@ -408,18 +429,18 @@ void Table::setText(std::string_view field, std::string_view cp1252) {
         t.storeText(c, cp1252);
         return;
     case codec::Kind::Logical: {
-        const std::string_view v = codec::trimBlanks(cp1252);
+        const std::string_view v = text::trim(cp1252, text::TrimRule::BlanksAndNuls);
         const int b = v.empty() ? -1 : codec::logicalOf(v[0]);
         if (!v.empty() && b < 0)
-            throw Error("'" + text::toUtf8(v) + "' no es un valor lógico válido");
+            t.valueError(c, "'" + text::toUtf8(v) + "' no es un valor lógico válido");
         *p = b < 0 ? ' ' : (b ? 'T' : 'F');
         return;
     }
     case codec::Kind::Date: {
-        const std::string_view v = codec::trimBlanks(cp1252);
+        const std::string_view v = text::trim(cp1252, text::TrimRule::BlanksAndNuls);
         if (!v.empty() &&
             (v.size() != 8 || v.find_first_not_of("0123456789") != std::string_view::npos))
-            throw Error("'" + text::toUtf8(v) + "' no es una fecha AAAAMMDD válida");
+            t.valueError(c, "'" + text::toUtf8(v) + "' no es una fecha AAAAMMDD válida");
         std::memset(p, ' ', width);
         std::memcpy(p, v.data(), v.size());
         return;
@@ -427,14 +448,14 @@ void Table::setText(std::string_view field, std::string_view cp1252) {
     case codec::Kind::Ascii:
     case codec::Kind::Int7:
     case codec::Kind::Double7: {
-        const std::string_view v = codec::trimBlanks(cp1252);
+        const std::string_view v = text::trim(cp1252, text::TrimRule::BlanksAndNuls);
         if (v.empty()) {
             std::memset(p, c.kind == codec::Kind::Ascii ? ' ' : 0, width);
             return;
         }
         const auto d = codec::parseDecimal(v);
         if (!d)
-            throw Error("'" + text::toUtf8(v) + "' no es un valor numérico válido");
+            t.valueError(c, "'" + text::toUtf8(v) + "' no es un valor numérico válido");
         t.storeNumber(c, *d);
         return;
     }

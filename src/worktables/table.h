@@ -100,7 +100,11 @@ public:
     void pack();
 
     // Field access on the current record (or on the edit buffer while editing). A field name the
-    // table lacks throws an error naming the table and the field.
+    // table lacks throws an error naming the table and the field. A text that does not read as
+    // the value asked for (integer() or number() of a text field that holds no number, a value
+    // set into a field of another type) throws an error that names the value, the table, the
+    // field and the record: "'x' no es un valor numérico válido (tabla SOLUC, campo HORA,
+    // registro 3)".
     //
     // text(): a text field without its trailing blanks; a never-set field is empty; numeric
     // fields give their shortest decimal form (3 reads "3", 3.5 reads "3.5"); a logical field

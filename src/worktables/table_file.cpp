@@ -19,7 +19,7 @@ using platform::LockedFile;
 namespace {
 
 std::string upperFileName(std::string_view name) {
-    return codec::upperAscii(name) + ".DBF";
+    return text::upper(name, text::CaseRule::Ascii) + ".DBF";
 }
 
 void checkTableName(std::string_view name, const std::string& what) {
@@ -127,14 +127,7 @@ Table Table::rebuild(const WorkFolder& folder, std::string_view name, const Sche
     // name, or the same file under another spelling) is replaced by the new table; the others go
     // once it is in place.
     std::vector<LockedFile> previous;
-    const auto matchesOf = [&](const std::string& file) {
-        std::vector<fs::path> found;
-        for (fs::directory_iterator it(folder.dir(), ec), end; !ec && it != end; it.increment(ec))
-            if (codec::upperAscii(platform::pathText(it->path().filename())) == file)
-                found.push_back(it->path());
-        return found;
-    };
-    const std::vector<fs::path> oldFiles = matchesOf(fileName);
+    const std::vector<fs::path> oldFiles = folder.spellingsOf(fileName);
     previous.reserve(oldFiles.size()); // `same` points into it
     LockedFile* same = nullptr;        // the held file that the new table replaces, if any
     std::vector<fs::path> others;      // the other spellings, removed afterwards
@@ -150,7 +143,7 @@ Table Table::rebuild(const WorkFolder& folder, std::string_view name, const Sche
             others.push_back(old);
         }
     }
-    folder.remove(codec::upperAscii(name) + ".MDX");
+    folder.remove(text::upper(name, text::CaseRule::Ascii) + ".MDX");
 
     impl->save(what, same); // writes the empty table and keeps it locked
     for (const fs::path& old : others) {

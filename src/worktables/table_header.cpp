@@ -11,7 +11,6 @@ namespace pelmira::worktables {
 using codec::Column;
 using codec::hex2;
 using codec::Kind;
-using codec::upperAscii;
 
 namespace {
 
@@ -94,7 +93,7 @@ void addField(TableHeader& h, const std::string& name, char type, std::size_t le
 void finish(TableHeader& h) {
     for (std::size_t i = 0; i < h.columns.size(); ++i) {
         h.infos.push_back(h.columns[i].info);
-        h.byName.emplace(upperAscii(h.columns[i].info.name),
+        h.byName.emplace(text::upper(h.columns[i].info.name, text::CaseRule::Ascii),
                          i); // the first of a repeated name wins
     }
     if (h.layout != dbf::Layout::Level7)
@@ -166,7 +165,8 @@ TableHeader parseHeader(const std::vector<unsigned char>& bytes, const std::stri
         while (nameLength < nameSize && d[nameLength] != 0)
             ++nameLength;
         const std::string fieldName(
-            codec::stripPadding(std::string_view(reinterpret_cast<const char*>(d), nameLength)));
+            text::trimEnd(std::string_view(reinterpret_cast<const char*>(d), nameLength),
+                          text::TrimRule::BlanksAndNuls));
         const char type = static_cast<char>(d[typeAt]);
         std::size_t length = d[lengthAt];
         int decimals = d[decimalsAt];
@@ -199,9 +199,9 @@ TableHeader parseHeader(const std::vector<unsigned char>& bytes, const std::stri
         addField(h, fieldName, type, length, decimals, kind, offset);
         pos += descSize;
     }
-    if (h.layout == dbf::Layout::VisualFoxPro &&
-        headerLength < pos + 1 + dbf::kVisualFoxProBacklinkSize)
-        damaged("la cabecera de Visual FoxPro no tiene sitio para sus 263 bytes finales");
+    // Visual FoxPro keeps 263 bytes after the terminator, but some writers leave them out and
+    // say so through the header length: the descriptors and the terminator fit in it and the
+    // records start where it says, which is all a reader needs.
     if (h.columns.empty())
         damaged("no tiene campos");
     if (declaredRecordLength != offset + 1)
@@ -262,7 +262,7 @@ TableHeader buildHeader(const Schema& schema, const std::string& what) {
             }))
             throw Error(what + ": el nombre de campo '" + shown + "' no es válido");
         for (std::size_t j = 0; j < i; ++j)
-            if (upperAscii(schema[j].name) == upperAscii(f.name))
+            if (text::equalsIgnoreCase(schema[j].name, f.name, text::CaseRule::Ascii))
                 throw Error(what + ": el campo " + shown + " está repetido");
         char type = 'C';
         switch (f.type) {

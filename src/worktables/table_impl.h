@@ -50,6 +50,9 @@ struct Table::Impl : TableHeader {
     std::string fileText() const;
     std::string tableText() const;
     [[noreturn]] void fieldError(const Column& c, const std::string& why) const;
+    // A value that does not read as the field needs: `what` ("'x' no es un valor numérico
+    // válido") followed by the table, the field and the record it stands in.
+    [[noreturn]] void valueError(const Column& c, const std::string& what) const;
 
     // ---- records ----
     char* recordAt(std::uint32_t i) {

@@ -2,6 +2,7 @@
 
 #include "platform/path_text.h"
 #include "platform/work_folder.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <string>
@@ -12,36 +13,27 @@ namespace pelmira::worktables {
 
 namespace fs = std::filesystem;
 
-namespace {
+WorkFolder::WorkFolder(fs::path dir) : dir_(std::move(dir)) {}
 
-// File names of the folder are compared as Windows does for the names the program uses: ASCII
-// letters without regard to case, every other byte as it is.
-bool sameFileName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
+WorkFolder WorkFolder::standard() {
+    return WorkFolder(platform::standardWorkFolder());
 }
 
-// Every entry of the folder whose name matches, the exact spelling first, the others in name
-// order so that the choice does not depend on the order the file system lists them in.
-std::vector<fs::path> matches(const fs::path& dir, std::string_view fileName) {
+std::vector<fs::path> WorkFolder::spellingsOf(std::string_view fileName) const {
     std::vector<fs::path> found;
     if (fileName.empty() || fileName.find('/') != std::string_view::npos)
         return found;
     std::error_code ec;
-    fs::directory_iterator it(dir, ec);
+    fs::directory_iterator it(dir_, ec);
     if (ec)
         return found;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
-        const std::string name = platform::pathText(it->path().filename());
-        if (sameFileName(name, fileName))
+        // As Windows compares the names the program uses: ASCII letters without regard to
+        // case, every other byte as it is.
+        if (text::equalsIgnoreCase(platform::pathText(it->path().filename()), fileName,
+                                   text::CaseRule::Ascii))
             found.push_back(it->path());
     }
     std::sort(found.begin(), found.end(), [&](const fs::path& x, const fs::path& y) {
@@ -54,16 +46,8 @@ std::vector<fs::path> matches(const fs::path& dir, std::string_view fileName) {
     return found;
 }
 
-} // namespace
-
-WorkFolder::WorkFolder(fs::path dir) : dir_(std::move(dir)) {}
-
-WorkFolder WorkFolder::standard() {
-    return WorkFolder(platform::standardWorkFolder());
-}
-
 std::optional<fs::path> WorkFolder::find(std::string_view fileName) const {
-    std::vector<fs::path> found = matches(dir_, fileName);
+    std::vector<fs::path> found = spellingsOf(fileName);
     if (found.empty())
         return std::nullopt;
     return found.front();
@@ -77,7 +61,7 @@ fs::path WorkFolder::pathFor(std::string_view fileName) const {
 
 bool WorkFolder::remove(std::string_view fileName) const {
     bool removed = false;
-    for (const fs::path& p : matches(dir_, fileName)) {
+    for (const fs::path& p : spellingsOf(fileName)) {
         std::error_code ec;
         if (fs::remove(p, ec))
             removed = true;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace pelmira::worktables {
 
@@ -23,7 +24,13 @@ public:
 
     const std::filesystem::path& dir() const { return dir_; }
 
-    // The existing file of the folder whose name equals `fileName` ignoring letter case.
+    // Every file of the folder whose name equals `fileName` ignoring the case of ASCII letters:
+    // the exact spelling first, the others in name order, so that a choice among them does not
+    // depend on the order the file system lists them in. None for a name with a '/'.
+    std::vector<std::filesystem::path> spellingsOf(std::string_view fileName) const;
+
+    // The existing file of the folder whose name equals `fileName` ignoring letter case (the
+    // first of spellingsOf).
     std::optional<std::filesystem::path> find(std::string_view fileName) const;
 
     // The existing file of that name in any letter case, else dir()/fileName as given.

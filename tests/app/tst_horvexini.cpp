@@ -12,17 +12,6 @@
 
 using namespace pelmira;
 
-namespace {
-
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
-
 class TstHorvexIni : public QObject {
     Q_OBJECT
 
@@ -86,13 +75,14 @@ private Q_SLOTS:
         testing::TempDir dir;
         const auto ini = dir / "Horvex.ini";
         app::writeIniValue(ini, "Transformadores", "Transformado", "-1");
-        QCOMPARE(readAll(ini), std::string("[Transformadores]\r\nTransformado=-1\r\n"));
+        QCOMPARE(testing::readFile(ini), std::string("[Transformadores]\r\nTransformado=-1\r\n"));
 
         dir.write("Horvex.ini", "[Horvex]\r\nRuta=C:\\HORVEX\r\n[Transformadores]\r\n"
                                 "Transformado=0\r\nOtro=x\r\n");
         app::writeIniValue(ini, "Transformadores", "Transformado", "1");
-        QCOMPARE(readAll(ini), std::string("[Horvex]\r\nRuta=C:\\HORVEX\r\n[Transformadores]\r\n"
-                                           "Transformado=1\r\nOtro=x\r\n"));
+        QCOMPARE(testing::readFile(ini),
+                 std::string("[Horvex]\r\nRuta=C:\\HORVEX\r\n[Transformadores]\r\n"
+                             "Transformado=1\r\nOtro=x\r\n"));
         // No temporary file is left beside it.
         int files = 0;
         for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -126,7 +116,7 @@ private Q_SLOTS:
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::remove);
         app::writeIniValue(ini, "Transformadores", "Transformado", "1");
-        QCOMPARE(readAll(ini),
+        QCOMPARE(testing::readFile(ini),
                  std::string("[Horvex]\r\nA=1\r\n[Transformadores]\r\nTransformado=1\r\n"));
     }
 
@@ -136,7 +126,7 @@ private Q_SLOTS:
         std::filesystem::create_symlink(real, dir / "Horvex.ini");
         app::writeIniValue(dir / "Horvex.ini", "Transformadores", "Transformado", "1");
         QVERIFY(std::filesystem::is_symlink(dir / "Horvex.ini"));
-        QCOMPARE(readAll(real),
+        QCOMPARE(testing::readFile(real),
                  std::string("[Horvex]\r\nA=1\r\n[Transformadores]\r\nTransformado=1\r\n"));
     }
 };

@@ -23,13 +23,6 @@ using app::TMForm;
 
 namespace {
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const std::filesystem::path kSchool = PELMIRA_TEST_DATA "/escuela.xml";
 
 // A window with its ini file and work folder in a temporary folder.
@@ -297,7 +290,8 @@ private Q_SLOTS:
         // Only embedded mode writes the handshake file.
         QCOMPARE(std::filesystem::exists(fx.ini), launchParamCount == 2);
         if (launchParamCount == 2)
-            QCOMPARE(readAll(fx.ini), std::string("[Transformadores]\r\nTransformado=0\r\n"));
+            QCOMPARE(testing::readFile(fx.ini),
+                     std::string("[Transformadores]\r\nTransformado=0\r\n"));
     }
 
     // Stand-alone: the window stays open with both buttons enabled after the missing file, and
@@ -403,7 +397,7 @@ private Q_SLOTS:
             QVERIFY(child<QPushButton>(*form, button)->isEnabled());
             form->close(); // Horvex closes the window
         }
-        QCOMPARE(readAll(fx.ini),
+        QCOMPARE(testing::readFile(fx.ini),
                  "[Transformadores]\r\nTransformado=" + ini.toStdString() + "\r\n");
     }
 

@@ -143,12 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The program without a command, its general help, a command that does not exist.
         CallCase{"NoCommand", {}, false, 2, {}, {kUsageStart}},
-        CallCase{"GeneralHelp",
-                 {"--help"},
-                 false,
-                 0,
-                 {kUsageStart, "\nNo se encuentra la ayuda de la ventana ("},
-                 {}},
+        CallCase{"GeneralHelp", {"--help"}, false, 0, {kUsageStart}, {}},
         CallCase{"GeneralHelpShort", {"-h"}, false, 0, {kUsageStart}, {}},
         CallCase{"GeneralHelpWord", {"help"}, false, 0, {kUsageStart}, {}},
         CallCase{
@@ -342,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"import", "{school}", "--workdir", "{work}", "--report"},
                  true,
                  0,
-                 {"Deber", "Proceso finalizado\nInforme de la importación\n"},
+                 {"Deberá Abrir el fichero XML de ITACA,\ndesde el cual realizó la Importación a "
+                  "Horvex\n",
+                  "Proceso finalizado\nInforme de la importación\n"},
                  {}},
         CallCase{"ImportInputMissing",
                  {"import", "{school}", "--workdir", "{work}"},
@@ -354,6 +351,52 @@ INSTANTIATE_TEST_SUITE_P(
             "DumpCompleted", {"dump", "--csv", "{table}"}, true, 0, {"REGISTRO,BORRADO,ABREV"}, {}},
         CallCase{"DumpInputMissing", {"dump", "{nowhere}"}, false, 3, {}, {"No existe la tabla "}}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+// Every line pelmira-cli prints ends in LF alone, the run's texts that carry the CR LF of a
+// message box (the import's reminder) included.
+TEST(Streams, EveryLineEndsInLineFeedAlone) {
+    const Scene scene(true);
+    const std::vector<Args> calls = {
+        {"import", "{school}", "--workdir", "{work}"},
+        {"import", "{school}", "--workdir", "{work}", "--report"},
+        {"export", "{school}", "--workdir", "{work}", "--report"},
+        {"import", "{nowhere}", "--workdir", "{work}"},
+        {"--help"},
+    };
+    for (const Args& args : calls) {
+        const Ran r = runIn(scene.expand(args));
+        SCOPED_TRACE(args.front() + " " + (args.size() > 1 ? args[1] : ""));
+        EXPECT_THAT(r.out, Not(HasSubstr("\r"))) << r.out;
+        EXPECT_THAT(r.err, Not(HasSubstr("\r"))) << r.err;
+    }
+}
+
+// The general help speaks of the window's help only where the program was given one to name
+// (where the window program lies beside it): where it is, or that it is missing.
+TEST(Help, NamesTheWindowHelpOnlyWhenGivenOne) {
+    testing::TempDir tmp;
+    const fs::path present = tmp.write("ITACA.chm", "ayuda");
+    const fs::path missing = tmp / "falta" / "ITACA.chm";
+    struct Case {
+        fs::path helpFile;
+        std::string after; // what follows the usage text
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {present, "\nAyuda de la ventana: " + present.string() + "\n"},
+        {missing, "\nNo se encuentra la ayuda de la ventana (" + missing.string() + ").\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helpFile.string());
+        std::ostringstream out;
+        std::ostringstream err;
+        Environment env{out, err};
+        env.windowHelpFile = c.helpFile;
+        EXPECT_EQ(runCli({"--help"}, env), 0);
+        EXPECT_EQ(out.str(), usage() + c.after);
+        EXPECT_THAT(err.str(), IsEmpty());
+    }
+}
 
 // The help of each command names every option it declares, with its value; the usage text every
 // command.

@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/parser.h"
 #include "platform/path_text.h"
-#include "support/run_program.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
 #include "worktables/table.h"
@@ -30,37 +30,75 @@ protected:
     std::vector<std::pair<std::string, std::string>> programEnv; // set in the program only
 
     testing::ProgramResult cli(std::vector<std::string> args) {
-        args.insert(args.begin(), PELMIRA_CLI);
-        return testing::runProgram(std::move(args), tmp.path(), programEnv);
+        return testing::runCli(std::move(args), {programEnv});
     }
 };
 
 TEST_F(Program, WithoutACommandPrintsTheUsageOnStandardError) {
-    const auto r = cli({});
+    const auto r = testing::runCli({});
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.out, IsEmpty());
     EXPECT_EQ(r.err, usage());
 }
 
-TEST_F(Program, GeneralHelpNamesTheWindowsHelpFileBesideTheProgram) {
-    const auto r = cli({"--help"});
-    EXPECT_EQ(r.status, 0);
-    const fs::path beside = fs::canonical(PELMIRA_CLI).parent_path() / "ITACA.chm";
-    EXPECT_EQ(r.out.substr(0, usage().size()), usage());
-    EXPECT_THAT(r.out, HasSubstr(beside.string()));
-    EXPECT_THAT(r.err, IsEmpty());
+// The window looks for its help beside its own real location; pelmira-cli names that file only
+// where the window program lies beside it (an installed folder), and says nothing of it elsewhere
+// (the build tree, where the two programs lie in folders of their own).
+TEST_F(Program, GeneralHelpNamesTheWindowHelpOnlyBesideTheWindowProgram) {
+    struct Case {
+        const char* what;
+        bool window;   // a window program beside the copy
+        bool helpFile; // an ITACA.chm beside the copy
+        bool linked;   // run through a symbolic link from another folder
+    };
+    const Case cases[] = {
+        {"alone", false, false, false},
+        {"alone with a help file", false, true, false},
+        {"beside the window, help missing", true, false, false},
+        {"beside the window and its help", true, true, false},
+        {"through a link, beside the window and its help", true, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = tmp / ("instalada" + std::to_string(++n));
+        fs::create_directories(folder);
+        fs::copy_file(PELMIRA_CLI, folder / "pelmira-cli");
+        if (c.window)
+            testing::writeFile(folder / "pelmira", "");
+        if (c.helpFile)
+            testing::writeFile(folder / "ITACA.chm", "");
+        fs::path program = folder / "pelmira-cli";
+        if (c.linked) {
+            fs::create_directories(tmp / "bin");
+            program = tmp / "bin" / "pelmira-cli";
+            fs::create_symlink(folder / "pelmira-cli", program);
+        }
+        const auto r = testing::runProgram({program.string(), "--help"});
+        EXPECT_EQ(r.status, 0);
+        const fs::path help = fs::canonical(folder) / "ITACA.chm";
+        std::string after;
+        if (c.window)
+            after = c.helpFile
+                        ? "\nAyuda de la ventana: " + help.string() + "\n"
+                        : "\nNo se encuentra la ayuda de la ventana (" + help.string() + ").\n";
+        EXPECT_EQ(r.out, usage() + after);
+        EXPECT_THAT(r.err, IsEmpty());
+    }
+    // The build tree's own program.
+    EXPECT_EQ(testing::runCli({"--help"}).out, usage());
 }
 
 TEST_F(Program, CommandHelpAndRefusals) {
     for (const Command& c : commands()) {
         SCOPED_TRACE(c.name);
         for (const char* help : {"--help", "-h"}) {
-            const auto r = cli({c.name, help});
+            const auto r = testing::runCli({c.name, help});
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.out, commandHelp(c));
             EXPECT_THAT(r.err, IsEmpty());
         }
-        const auto refused = cli({c.name, "--nada"});
+        const auto refused = testing::runCli({c.name, "--nada"});
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(refused.err,
                   "pelmira-cli " + c.name + ": opción desconocida '--nada'\n" + usage());
@@ -69,8 +107,9 @@ TEST_F(Program, CommandHelpAndRefusals) {
 
 TEST_F(Program, LanguageOfASchoolWithoutTemplates) {
     fs::create_directories(tmp / "HTEMP");
-    const auto r = cli({"export", (fs::path(PELMIRA_CLI_DATA) / "sin_plantillas.xml").string(),
-                        "--workdir", (tmp / "HTEMP").string(), "--language", "CASTELLANO"});
+    const auto r =
+        testing::runCli({"export", (fs::path(PELMIRA_CLI_DATA) / "sin_plantillas.xml").string(),
+                         "--workdir", (tmp / "HTEMP").string(), "--language", "CASTELLANO"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Proceso finalizado\n");
     auto names = worktables::Table::open(worktables::WorkFolder(tmp / "HTEMP"), "ASIGNOMT");
@@ -91,7 +130,7 @@ protected:
     void SetUp() override {
         for (const std::string& folder : {plainWork, work})
             fs::create_directories(platform::pathFromText(folder));
-        const std::string sample = testing::slurp(fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml");
+        const std::string sample = testing::readFile(fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml");
         tmp.write("plain/centro.xml", sample);
         tmp.write("año/horario Ñ.xml", sample);
     }
@@ -122,8 +161,8 @@ TEST_F(AccentedNames, ExportCheckImportAndDumpAsWithPlainNames) {
          {"ASIGNOMT", "PROFT", "AULAT", "CURSOST", "GRUPOST", "ASIGT", "DIASHORAST"}) {
         SCOPED_TRACE(table);
         const std::string file = std::string(table) + ".DBF";
-        EXPECT_EQ(testing::slurp(platform::pathFromText(work) / file),
-                  testing::slurp(platform::pathFromText(plainWork) / file));
+        EXPECT_EQ(testing::readFile(platform::pathFromText(work) / file),
+                  testing::readFile(platform::pathFromText(plainWork) / file));
     }
 
     const auto checked = cli({"check", xml, "--template", "HOR-M", "--group-question", "no"});
@@ -131,7 +170,7 @@ TEST_F(AccentedNames, ExportCheckImportAndDumpAsWithPlainNames) {
     EXPECT_EQ(checked.out,
               cli({"check", plainXml, "--template", "HOR-M", "--group-question", "no"}).out);
 
-    const std::string soluc = testing::slurp(fs::path(PELMIRA_SAMPLES) / "SOLUC.DBF");
+    const std::string soluc = testing::readFile(fs::path(PELMIRA_SAMPLES) / "SOLUC.DBF");
     tmp.write("plain/HTEMP/SOLUC.DBF", soluc);
     tmp.write("Çurso/SOLUC.DBF", soluc);
     ASSERT_EQ(cli({"import", plainXml, "--workdir", plainWork}).status, 0);
@@ -141,8 +180,8 @@ TEST_F(AccentedNames, ExportCheckImportAndDumpAsWithPlainNames) {
               (std::vector<std::string>{"año", "plain", "stderr.txt", "stdout.txt", "Çurso"}));
     const fs::path result = tmp / "año" / "ResultadoHorvexhorario Ñ.xml";
     ASSERT_TRUE(fs::is_regular_file(result));
-    EXPECT_EQ(withoutStamp(testing::slurp(result)),
-              withoutStamp(testing::slurp(tmp / "plain" / "ResultadoHorvexcentro.xml")));
+    EXPECT_EQ(withoutStamp(testing::readFile(result)),
+              withoutStamp(testing::readFile(tmp / "plain" / "ResultadoHorvexcentro.xml")));
 
     const auto dumped = cli({"dump", work + "/PROFT.DBF"});
     EXPECT_EQ(dumped.status, 0) << dumped.err;

@@ -1,7 +1,7 @@
 // pelmira-cli export on the sample school tests/data/escuela.xml: exit statuses, what is shown
 // on stdout and stderr, and every row of every work table it leaves.
 
-#include "support/run_program.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
 #include "worktables/table.h"
@@ -34,13 +34,9 @@ using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
 
 using Result = pelmira::testing::ProgramResult;
-using pelmira::testing::slurp;
-
-// Runs pelmira-cli with the arguments, stdout and stderr captured.
-Result cli(const pelmira::testing::TempDir& tmp, std::vector<std::string> args) {
-    args.insert(args.begin(), PELMIRA_CLI);
-    return pelmira::testing::runProgram(std::move(args), tmp.path());
-}
+using pelmira::testing::entryNames;
+using pelmira::testing::readFile;
+using pelmira::testing::runCli;
 
 // Every live row of a table with every field, as UTF-8.
 Rows dump(const WorkFolder& folder, std::string_view name) {
@@ -53,14 +49,6 @@ Rows dump(const WorkFolder& folder, std::string_view name) {
         rows.push_back(std::move(r));
     }
     return rows;
-}
-
-std::vector<std::string> files(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
@@ -78,7 +66,7 @@ protected:
     void SetUp() override { fs::create_directories(work); }
     Result exportSchool(std::vector<std::string> options) {
         options.insert(options.begin(), {"export", kSchool.string(), "--workdir", work.string()});
-        return cli(tmp, options);
+        return runCli(options);
     }
 };
 
@@ -165,8 +153,9 @@ TEST_F(ExportCli, AllTemplatesInValencian) {
     EXPECT_THAT(r.out, HasSubstr("\nRespuesta: Si\n"));
     EXPECT_TRUE(r.out.ends_with("Respuesta: Si\nProceso finalizado\n")) << r.out;
 
-    EXPECT_THAT(files(work), ElementsAre("ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF", "CURSOST.DBF",
-                                         "DIASHORAST.DBF", "GRUPOST.DBF", "PROFT.DBF"));
+    EXPECT_THAT(entryNames(work),
+                ElementsAre("ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF", "CURSOST.DBF",
+                            "DIASHORAST.DBF", "GRUPOST.DBF", "PROFT.DBF"));
     EXPECT_EQ(dump(folder, "ASIGNOMT"),
               (Rows{
                   {"MAT1", "Matemàtiqu", "Matemàtiques", "", "", "F", "MAT1"},
@@ -337,12 +326,11 @@ TEST_F(ExportCli, TemplateWithTenPeriods) {
 }
 
 TEST_F(ExportCli, MissingFile) {
-    const Result r =
-        cli(tmp, {"export", (tmp / "no-such.xml").string(), "--workdir", work.string()});
+    const Result r = runCli({"export", (tmp / "no-such.xml").string(), "--workdir", work.string()});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "No existe archivo\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_THAT(files(work), IsEmpty());
+    EXPECT_THAT(entryNames(work), IsEmpty());
 }
 
 TEST_F(ExportCli, ErrorsEndTheRunOnStderr) {
@@ -354,7 +342,7 @@ TEST_F(ExportCli, ErrorsEndTheRunOnStderr) {
     };
     const std::vector<Case> cases = {
         {"not XML", "esto no es XML\n", {"centro.xml"}, {}},
-        {"truncated", slurp(kSchool).substr(0, 4000), {"centro.xml"}, {}},
+        {"truncated", readFile(kSchool).substr(0, 4000), {"centro.xml"}, {}},
         {"missing attribute",
          "<centro><aulas><aula nombre=\"A\" codigo=\"A\"/><aula codigo=\"B\"/></aulas></centro>",
          {"'nombre'", "aula 2"},
@@ -365,18 +353,17 @@ TEST_F(ExportCli, ErrorsEndTheRunOnStderr) {
         pelmira::testing::TempDir t;
         fs::create_directories(t / "HTEMP");
         const fs::path xml = t.write("centro.xml", c.content);
-        const Result r = cli(t, {"export", xml.string(), "--workdir", (t / "HTEMP").string()});
+        const Result r = runCli({"export", xml.string(), "--workdir", (t / "HTEMP").string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         for (const auto& s : c.inMessage)
             EXPECT_THAT(r.err, HasSubstr(s));
-        EXPECT_EQ(files(t / "HTEMP"), c.tables);
+        EXPECT_EQ(entryNames(t / "HTEMP"), c.tables);
     }
 }
 
 TEST_F(ExportCli, MissingWorkFolder) {
-    const Result r =
-        cli(tmp, {"export", kSchool.string(), "--workdir", (tmp / "nowhere").string()});
+    const Result r = runCli({"export", kSchool.string(), "--workdir", (tmp / "nowhere").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "");
@@ -398,11 +385,11 @@ TEST_F(ExportCli, BadUsage) {
         full.insert(full.end(), {"--workdir", work.string()});
         if (args.back() == "--workdir")
             full = args;
-        const Result r = cli(tmp, full);
+        const Result r = runCli(full);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_THAT(r.err, HasSubstr("Uso:"));
-        EXPECT_THAT(files(work), IsEmpty());
+        EXPECT_THAT(entryNames(work), IsEmpty());
     }
 }
 

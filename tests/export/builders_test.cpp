@@ -772,6 +772,12 @@ TEST_F(CoursesAndGroups, MissingTeachersTableEndsTheStepAfterTheCourses) {
 
 class DayHourSlots : public Builders {
 protected:
+    // The step on the run state's period list, template code and language.
+    void buildSlots() {
+        horvex::BuildDayHourSlots(folder, state.periodList, state.templateCode, state.language,
+                                  state.observer);
+    }
+
     Rows slots() {
         return table("DIASHORAST",
                      {"DIHO", "CODDIHO", "DIA", "TEXTODIA", "HORA", "TEXTOHOR", "HORADESDE",
@@ -781,7 +787,7 @@ protected:
 
 TEST_F(DayHourSlots, EmptyPeriodListGivesAnEmptyTableAndReplacesTheOldIndex) {
     tmp.write("HTEMP/DIASHORAST.MDX", "stale");
-    horvex::BuildDayHourSlots(state, folder);
+    buildSlots();
     EXPECT_FALSE(exists("DIASHORAST.MDX"));
     EXPECT_THAT(fieldNames(folder, "DIASHORAST"),
                 ElementsAreArray(schemaNames(horvex::schemas::diashorast())));
@@ -792,7 +798,7 @@ TEST_F(DayHourSlots, EveryPeriodOnSevenDays) {
     state.periodList = {" 3 de 09:50 a 10:45", " 3 de 11:15 a 12:10", "12 de 13:00 a 12:30"};
     state.templateCode = "PMATI";
     state.language = text::kCastilian;
-    horvex::BuildDayHourSlots(state, folder);
+    buildSlots();
     const Rows all = slots();
     ASSERT_EQ(all.size(), 21u);
     const char* days[] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
@@ -812,7 +818,7 @@ TEST_F(DayHourSlots, SlotNumbersCountTheLinesOfTheList) {
     for (int i = 1; i <= 11; ++i)
         state.periodList.push_back(
             text::toCp1252(itaca::periodLine(std::to_string(i), "08:00", "08:55")));
-    horvex::BuildDayHourSlots(state, folder);
+    buildSlots();
     const auto diho = column(folder, "DIASHORAST", "DIHO");
     ASSERT_EQ(diho.size(), 77u);
     EXPECT_EQ(diho[63], "110");
@@ -833,7 +839,7 @@ TEST_F(DayHourSlots, DayNamesAreCastilianOnlyForTheExactItem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         state.language = text::toCp1252(c.language);
-        horvex::BuildDayHourSlots(state, folder);
+        buildSlots();
         EXPECT_EQ(column(folder, "DIASHORAST", "TEXTODIA")[2], c.wednesday);
     }
     // The member step uses the run's state.
@@ -857,7 +863,7 @@ TEST_F(DayHourSlots, APeriodLineWithoutNumbersEndsTheStepKeepingEarlierLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         state.periodList = {" 1 de 08:00 a 08:55", c.line};
-        EXPECT_EQ(errorOf([&] { horvex::BuildDayHourSlots(state, folder); }), c.message);
+        EXPECT_EQ(errorOf([&] { buildSlots(); }), c.message);
         EXPECT_EQ(slots().size(), 7u);
     }
 }

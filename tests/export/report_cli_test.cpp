@@ -2,7 +2,7 @@
 // work tables left alone by check, its scratch folder removed, the tables of export the same
 // with and without --report, and the report of a run that ends on an error.
 
-#include "support/run_program.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 #include "worktables/table.h"
 #include "worktables/workfolder.h"
@@ -31,14 +31,7 @@ namespace {
 const fs::path kCentre = fs::path(PELMIRA_EXPORT_DATA) / "report_centre.xml";
 
 using Result = pelmira::testing::ProgramResult;
-using pelmira::testing::slurp;
-
-std::map<std::string, std::string> contents(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir))
-        out[entry.path().filename().string()] = slurp(entry.path());
-    return out;
-}
+using pelmira::testing::readFile;
 
 // A folder for one test: the Wine prefix whose C:\HTEMP is the real work folder, a temporary
 // folder (TMPDIR) and the captured output of pelmira-cli.
@@ -55,10 +48,8 @@ protected:
     }
 
     Result cli(std::vector<std::string> args) {
-        args.insert(args.begin(), PELMIRA_CLI);
-        return pelmira::testing::runProgram(
-            std::move(args), tmp.path(),
-            {{"WINEPREFIX", wine.string()}, {"TMPDIR", scratch.string()}});
+        return pelmira::testing::runCli(
+            std::move(args), {{{"WINEPREFIX", wine.string()}, {"TMPDIR", scratch.string()}}});
     }
 };
 
@@ -85,7 +76,7 @@ TEST_F(ReportCli, CheckPrintsTheReportAndTouchesNoWorkTable) {
     EXPECT_THAT(r.out, HasSubstr("\nTotal: 36 avisos.\n"));
     // Neither the run's messages nor its questions: only the report.
     EXPECT_THAT(r.out, Not(HasSubstr("Proceso finalizado")));
-    EXPECT_THAT(contents(realWork),
+    EXPECT_THAT(pelmira::testing::fileContents(realWork),
                 ::testing::ElementsAre(::testing::Pair("ASIGT.DBF", "not touched")));
     EXPECT_TRUE(fs::is_empty(scratch)); // the scratch folder is gone
 }
@@ -117,8 +108,8 @@ TEST_F(ReportCli, ExportWithReportWritesTheSameTablesAndPrintsTheReportAfterTheR
         with({"export", kCentre.string(), "--workdir", reported.string(), "--report"}, kAnswers));
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_TRUE(contents(plain) == contents(reported));
-    EXPECT_EQ(contents(plain).size(), 7u);
+    EXPECT_TRUE(pelmira::testing::fileContents(plain) == pelmira::testing::fileContents(reported));
+    EXPECT_EQ(pelmira::testing::fileContents(plain).size(), 7u);
     // The run's own output first, unchanged, then the report.
     EXPECT_THAT(b.out, StartsWith(a.out));
     EXPECT_THAT(b.out.substr(a.out.size()),
@@ -128,7 +119,7 @@ TEST_F(ReportCli, ExportWithReportWritesTheSameTablesAndPrintsTheReportAfterTheR
 }
 
 TEST_F(ReportCli, ExportEndingOnAnErrorReportsWhatCameBeforeIt) {
-    std::string xml = slurp(kCentre);
+    std::string xml = readFile(kCentre);
     const std::string line4 = "contenido=\"LEN\" docente=\"111\" aula=\"AULA9\"";
     ASSERT_NE(xml.find(line4), std::string::npos);
     xml.replace(xml.find(line4), line4.size(), "contenido=\"LEN\" docente=\"111\"");
@@ -200,10 +191,10 @@ TEST_F(ReportCli, ImportWithReportWritesTheSameResultAndPrintsTheReportAfterTheR
 
     const Result a = cli(import);
     ASSERT_EQ(a.status, 0) << a.err;
-    const std::string plain = slurp(result);
+    const std::string plain = readFile(result);
     const Result b = cli(with(import, {"--report"}));
     ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_EQ(withoutStamp(slurp(result)), withoutStamp(plain));
+    EXPECT_EQ(withoutStamp(readFile(result)), withoutStamp(plain));
     EXPECT_NE(plain.find("<horario_grupo"), std::string::npos);
 
     EXPECT_THAT(b.out, StartsWith(a.out));

@@ -51,18 +51,6 @@ std::vector<std::string> lines(const RunReport& report) {
     return out;
 }
 
-// Every file of a folder, by name, with its bytes.
-std::map<std::string, std::string> contents(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        out[entry.path().filename().string()] = bytes.str();
-    }
-    return out;
-}
-
 struct Answers {
     std::string templateCode = "P1";
     bool allTemplates = false;
@@ -242,8 +230,8 @@ TEST(ExportReport, TablesAreByteForByteTheSameWithAndWithoutAnObserver) {
         ASSERT_EQ(observed.error, "");
         EXPECT_FALSE(observed.report.empty());
         EXPECT_TRUE(quiet.report.empty());
-        const auto a = contents(quiet.dir);
-        const auto b = contents(observed.dir);
+        const auto a = pelmira::testing::fileContents(quiet.dir);
+        const auto b = pelmira::testing::fileContents(observed.dir);
         ASSERT_EQ(a.size(), 7u); // the seven work tables
         EXPECT_TRUE(a == b);
         EXPECT_EQ(quiet.ui.messages, observed.ui.messages);
@@ -361,8 +349,7 @@ TEST(ExportReport, TheReportGroupsEventsByStepAndKindWithTheirCounts) {
 // An error ends the run; what was reported before it stays.
 TEST(ExportReport, EventsBeforeAnErrorAreKept) {
     pelmira::testing::TempDir tmp;
-    std::ifstream in(kCentre, std::ios::binary);
-    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string xml = pelmira::testing::readFile(kCentre);
     // The fourth line of the chosen template loses its room: ApplyGroupTimetables stops there.
     const std::string line4 = "contenido=\"LEN\" docente=\"111\" aula=\"AULA9\"";
     ASSERT_NE(xml.find(line4), std::string::npos);

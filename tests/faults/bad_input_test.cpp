@@ -115,7 +115,7 @@ std::vector<std::string> importArgs(const Place& p, const fs::path& xml) {
 // The tables of a plain export of the sample school, for the cases that must give the same.
 void sameTablesAsPlainSchool(const Place& p, const Ran&) {
     Place plain;
-    const Ran r = cli(exportArgs(plain, plain.putSchool("escuela.xml", school8())));
+    const Ran r = runCli(exportArgs(plain, plain.putSchool("escuela.xml", school8())));
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& t : kWorkTables)
         EXPECT_EQ(readFile(p.work / (t + ".DBF")), readFile(plain.work / (t + ".DBF"))) << t;
@@ -142,6 +142,8 @@ std::vector<SolucField> fieldsWith(const std::string& name, char type, int lengt
         if (f.name == name) {
             f.type = type;
             f.length = length;
+            if (type == 'C')
+                f.decimals = 0; // FoxPro reads a text field's decimals as its length's high byte
         }
     return fields;
 }
@@ -157,7 +159,24 @@ const Case kCases[] = {
          return exportArgs(p, p.putSchool("cortado.xml", s.substr(0, s.size() / 2)));
      },
      1,
-     {"cortado.xml", "no es un documento XML válido"},
+     {"cortado.xml no es un documento XML válido: ", "(línea "},
+     ""},
+    {"EntityExpansionBomb",
+     [](Place& p) {
+         // Each entity ten times the one before: a billion laughs in the name of the school.
+         std::string bomb = "<!DOCTYPE centro [\n<!ENTITY a0 \"risa\">\n";
+         for (int k = 1; k <= 12; ++k) {
+             bomb += "<!ENTITY a" + std::to_string(k) + " \"";
+             for (int i = 0; i < 10; ++i)
+                 bomb += "&a" + std::to_string(k - 1) + ";";
+             bomb += "\">\n";
+         }
+         bomb += "]>\n<centro nombre=\"&a12;\"/>\n";
+         return exportArgs(p, p.putSchool("risas.xml", bomb));
+     },
+     1,
+     {"risas.xml no es un documento XML válido: sus referencias de entidad forman un bucle o "
+      "crecen sin medida (línea "},
      ""},
     {"Utf16LittleEndianWithoutBom",
      [](Place& p) { return exportArgs(p, p.putSchool("u16le.xml", utf16(school8(), false))); },
@@ -340,6 +359,42 @@ const Case kCases[] = {
      1,
      {"SOLUC", "no tiene el campo HORA"},
      kDaySlots},
+    {"SolucWithHoraThatIsNoNumber",
+     [](Place& p) {
+         auto args = importArgs(p, p.putSchool("escuela.xml", school8()));
+         std::vector<std::vector<std::string>> rows = {
+             {"MAT", "C01", "1", "2", "1ESOA", "GLA", "A101"},
+             {"MAT", "C01", "1", "x", "1ESOA", "GLA", "A101"}};
+         writeFile(p.work / "SOLUC.DBF", dbase3(fieldsWith("HORA", 'C', 4), rows));
+         return args;
+     },
+     1,
+     {"'x' no es un valor numérico válido (tabla SOLUC, campo HORA, registro 2)"},
+     kDaySlots},
+    {"SolucWithDiaThatIsNoInteger",
+     [](Place& p) {
+         auto args = importArgs(p, p.putSchool("escuela.xml", school8()));
+         std::vector<std::vector<std::string>> rows = {
+             {"MAT", "C01", "lun", "2", "1ESOA", "GLA", "A101"}};
+         writeFile(p.work / "SOLUC.DBF", dbase3(fieldsWith("DIA", 'C', 4), rows));
+         return args;
+     },
+     1,
+     {"'lun' no es un valor entero válido (tabla SOLUC, campo DIA, registro 1)"},
+     kDaySlots},
+    {"SolucInVisualFoxProWithoutItsBacklinkArea",
+     [](Place& p) {
+         auto args = importArgs(p, p.putSchool("escuela.xml", school8()));
+         std::string bytes = readFile(p.work / "SOLUC.DBF");
+         bytes[0] = 0x30; // the header length leaves no room for the 263 bytes
+         writeFile(p.work / "SOLUC.DBF", bytes);
+         return args;
+     },
+     0,
+     {},
+     kDaySlots + "|itaca/ResultadoHorvexescuela\\.xml",
+     Needs::Nothing,
+     [](const Place& p, const Ran&) { resultIsNewFile(p, "ResultadoHorvexescuela.xml"); }},
     {"SolucOfZeroBytes",
      [](Place& p) {
          auto args = importArgs(p, p.putSchool("escuela.xml", school8()));
@@ -442,7 +497,7 @@ TEST_P(BadInput, ClearMessageAndNothingElseChanged) {
         if (r.status == 97)
             GTEST_SKIP() << "a read-only bind mount cannot be made here: " << r.err;
     } else {
-        r = cli(args);
+        r = runCli(args);
     }
 
     place.lock.reset(); // "the other program" lets the table go before the checks

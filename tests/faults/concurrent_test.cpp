@@ -30,10 +30,10 @@ constexpr int kRounds = 8;
 void raceRuns(const std::vector<std::string>& a, const std::vector<std::string>& b,
               const fs::path& work, const std::function<void()>& reset, const char* what) {
     reset();
-    ASSERT_EQ(cli(a).status, 0);
+    ASSERT_EQ(runCli(a).status, 0);
     const Tables aloneA = tablesOf(work);
     reset();
-    ASSERT_EQ(cli(b).status, 0);
+    ASSERT_EQ(runCli(b).status, 0);
     const Tables aloneB = tablesOf(work);
     ASSERT_NE(aloneA, aloneB) << "the two runs must leave different tables";
 
@@ -47,11 +47,11 @@ void raceRuns(const std::vector<std::string>& a, const std::vector<std::string>&
         std::vector<std::string> argvA{PELMIRA_CLI}, argvB{PELMIRA_CLI};
         argvA.insert(argvA.end(), a.begin(), a.end());
         argvB.insert(argvB.end(), b.begin(), b.end());
-        const Started first = start(argvA, slow);
+        const StartedProgram first = startProgram(argvA, slow);
         usleep(static_cast<useconds_t>(round * 25000));
-        const Started second = start(argvB, slow);
-        const Ran ra = finish(first);
-        const Ran rb = finish(second);
+        const StartedProgram second = startProgram(argvB, slow);
+        const Ran ra = finishProgram(first);
+        const Ran rb = finishProgram(second);
 
         for (const Ran* r : {&ra, &rb}) {
             EXPECT_EQ(r->signal, 0) << where;

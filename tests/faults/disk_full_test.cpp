@@ -8,19 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <iostream>
-#include <sstream>
 
 namespace pelmira::faults {
 namespace {
 
 const std::string kDiskFull = "no queda espacio en el disco";
-
-long long bytesOf(const fs::path& countFile) {
-    std::istringstream in(readFile(countFile));
-    long long steps = 0, bytes = 0;
-    in >> steps >> bytes;
-    return bytes;
-}
 
 void noTemporaryFiles(const fs::path& dir, const std::string& where) {
     for (const auto& e : fs::directory_iterator(dir))
@@ -46,9 +38,9 @@ TEST(DiskFull, ExportAtEveryPointOfTheRun) {
     const std::vector<std::string> args{"export",      xml.string(), "--workdir",
                                         work.string(), "--template", "PMATI"};
     copyFolder(previousTables(), work);
-    const Ran whole = cli(args, faulty("PELMIRA_FAULT_COUNT_FILE", (root / "count").string()));
+    const Ran whole = runCli(args, faulty("PELMIRA_FAULT_COUNT_FILE", (root / "count").string()));
     ASSERT_EQ(whole.status, 0) << whole.err;
-    const long long total = bytesOf(root / "count");
+    const long long total = counted(root / "count").bytes;
     ASSERT_GT(total, 1000);
 
     int failed = 0;
@@ -57,7 +49,7 @@ TEST(DiskFull, ExportAtEveryPointOfTheRun) {
         const std::string where = "disk full after " + std::to_string(limit) + " bytes";
         fs::remove_all(work);
         copyFolder(previousTables(), work);
-        const Ran r = cli(args, faulty("PELMIRA_FAULT_ENOSPC_AFTER", std::to_string(limit)));
+        const Ran r = runCli(args, faulty("PELMIRA_FAULT_ENOSPC_AFTER", std::to_string(limit)));
         EXPECT_EQ(r.signal, 0) << where;
         ASSERT_EQ(r.status, 1) << where << ": " << r.err;
         ++failed;
@@ -70,38 +62,26 @@ TEST(DiskFull, ExportAtEveryPointOfTheRun) {
 }
 
 TEST(DiskFull, ImportKeepsThePreviousResult) {
-    const pelmira::testing::ScratchFolder root;
-    const fs::path work = root / "HTEMP";
-    const fs::path itaca = root / "itaca";
-    const fs::path xml = itaca / "escuela.xml";
-    const fs::path result = itaca / "ResultadoHorvexescuela.xml";
-    const std::string oldResult = "<?xml version=\"1.0\"?>\n<centro codigo=\"anterior\"/>\n";
-    const std::vector<std::string> args{"import", xml.string(), "--workdir", work.string()};
-    const auto reset = [&] {
-        fs::remove_all(work);
-        fs::remove_all(itaca);
-        copyFolder(importReady(), work);
-        fs::create_directories(itaca);
-        fs::copy_file(school(), xml);
-        writeFile(result, oldResult);
-    };
-    reset();
-    const Ran whole = cli(args, faulty("PELMIRA_FAULT_COUNT_FILE", (root / "count").string()));
+    const ImportScene scene;
+    scene.reset();
+    const Ran whole =
+        runCli(scene.args(), faulty("PELMIRA_FAULT_COUNT_FILE", (scene.root / "count").string()));
     ASSERT_EQ(whole.status, 0) << whole.err;
-    const long long total = bytesOf(root / "count");
+    const long long total = counted(scene.root / "count").bytes;
 
     for (int i = 0; i < kPoints; ++i) {
         const long long limit = total * i / kPoints;
         const std::string where = "disk full after " + std::to_string(limit) + " bytes";
-        reset();
-        const Ran r = cli(args, faulty("PELMIRA_FAULT_ENOSPC_AFTER", std::to_string(limit)));
+        scene.reset();
+        const Ran r =
+            runCli(scene.args(), faulty("PELMIRA_FAULT_ENOSPC_AFTER", std::to_string(limit)));
         EXPECT_EQ(r.signal, 0) << where;
         ASSERT_EQ(r.status, 1) << where << ": " << r.err;
         EXPECT_NE(r.err.find(kDiskFull), std::string::npos) << where << ": " << r.err;
-        EXPECT_EQ(readFile(result), oldResult) << where;
-        tablesSound(work, where);
-        noTemporaryFiles(work, where);
-        noTemporaryFiles(itaca, where);
+        EXPECT_EQ(readFile(scene.result), scene.oldResult) << where;
+        tablesSound(scene.work, where);
+        noTemporaryFiles(scene.work, where);
+        noTemporaryFiles(scene.itaca, where);
     }
 }
 

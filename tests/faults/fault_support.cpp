@@ -5,19 +5,10 @@
 #include "worktables/table.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace pelmira::faults {
 
@@ -39,13 +30,26 @@ void copyFolder(const fs::path& from, const fs::path& to) {
                  fs::copy_options::overwrite_existing | fs::copy_options::recursive);
 }
 
+std::vector<std::string> ImportScene::args() const {
+    return {"import", xml.string(), "--workdir", work.string()};
+}
+
+void ImportScene::reset() const {
+    fs::remove_all(work);
+    fs::remove_all(itaca);
+    copyFolder(importReady(), work);
+    fs::create_directories(itaca);
+    fs::copy_file(school(), xml);
+    writeFile(result, oldResult);
+}
+
 namespace {
 
 fs::path exported(const pelmira::testing::ScratchFolder& dir, const fs::path& xml) {
     const fs::path work = dir / "HTEMP";
     fs::create_directories(work);
-    const Ran r = cli({"export", xml.string(), "--workdir", work.string(), "--group-question", "si",
-                       "--prune-question", "no"});
+    const Ran r = runCli({"export", xml.string(), "--workdir", work.string(), "--group-question",
+                          "si", "--prune-question", "no"});
     if (r.status != 0)
         throw std::runtime_error("the export that prepares the tests failed: " + r.err);
     return work;
@@ -69,103 +73,25 @@ const fs::path& importReady() {
     return work;
 }
 
-namespace {
-
-// Where the output of the programs started in the background is captured.
-const pelmira::testing::ScratchFolder& scratch() {
-    return pelmira::testing::ScratchFolder::forProcess("faults");
-}
-
-std::atomic<unsigned> captures{0};
-
-} // namespace
-
 RunOptions faulty(const std::string& setting, const std::string& value) {
     RunOptions o;
     o.env.emplace_back(setting, value);
-    o.shim = true;
+    o.env.emplace_back("LD_PRELOAD", PELMIRA_FAULT_SHIM);
     return o;
 }
 
-Started start(const std::vector<std::string>& argv, const RunOptions& options) {
-    Started s;
-    const unsigned n = captures.fetch_add(1);
-    s.out = scratch() / ("out" + std::to_string(n) + ".txt");
-    s.err = scratch() / ("err" + std::to_string(n) + ".txt");
-
-    std::vector<std::string> args = options.prefix;
-    args.insert(args.end(), argv.begin(), argv.end());
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const bool replaced = std::any_of(options.env.begin(), options.env.end(), [&](auto& kv) {
-            return entry.compare(0, kv.first.size() + 1, kv.first + "=") == 0;
-        });
-        if (!replaced && !(options.shim && entry.starts_with("LD_PRELOAD=")))
-            env.push_back(entry);
-    }
-    for (const auto& [k, v] : options.env)
-        env.push_back(k + "=" + v);
-    if (options.shim)
-        env.push_back(std::string("LD_PRELOAD=") + PELMIRA_FAULT_SHIM);
-
-    s.pid = fork();
-    if (s.pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> cargv;
-        for (auto& a : args)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        std::vector<char*> cenv;
-        for (auto& a : env)
-            cenv.push_back(a.data());
-        cenv.push_back(nullptr);
-        execvpe(cargv[0], cargv.data(), cenv.data());
-        _exit(127);
-    }
-    if (s.pid < 0)
-        throw std::runtime_error("fork failed");
-    return s;
-}
-
-Ran finish(const Started& started) {
-    int status = 0;
-    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Ran r;
-    if (WIFEXITED(status)) {
-        r.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        r.signal = WTERMSIG(status);
-    }
-    r.out = readFile(started.out);
-    r.err = readFile(started.err);
-    std::error_code ec;
-    fs::remove(started.out, ec);
-    fs::remove(started.err, ec);
-    return r;
-}
-
-Ran run(const std::vector<std::string>& argv, const RunOptions& options) {
-    return finish(start(argv, options));
-}
-
-Ran cli(const std::vector<std::string>& args, const RunOptions& options) {
-    std::vector<std::string> argv{PELMIRA_CLI};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run(argv, options);
+Counted counted(const fs::path& countFile) {
+    std::istringstream in(readFile(countFile));
+    Counted c;
+    in >> c.steps >> c.bytes;
+    return c;
 }
 
 Ran inMountNamespace(const std::string& script, const std::vector<std::string>& args) {
     std::vector<std::string> argv{"unshare", "-m", "--propagation", "private",
                                   "sh",      "-c", script,          "sh"};
     argv.insert(argv.end(), args.begin(), args.end());
-    Ran r = run(argv);
+    Ran r = runProgram(argv);
     if (r.status == 127 || (r.status == 1 && r.err.find("unshare") != std::string::npos))
         r.status = 97;
     return r;

@@ -1,9 +1,12 @@
 #pragma once
 
 // What the fault tests share: running pelmira-cli (optionally with the fault library preloaded or
-// inside a private mount namespace), snapshots of folders, the check that a table file is sound,
-// and a writer of SOLUC.DBF files, sound or damaged on purpose.
+// inside a private mount namespace) and reading what the library counted, snapshots of folders,
+// the check that a table file is sound, and a writer of SOLUC.DBF files, sound or damaged on
+// purpose.
 
+#include "support/run_cli.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 
 #include <filesystem>
@@ -17,36 +20,24 @@ namespace pelmira::faults {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int status = -1; // exit status; -1 when a signal ended the program
-    int signal = 0;  // the signal that ended it, 0 when it exited
-    std::string out;
-    std::string err;
-};
-
-struct RunOptions {
-    std::vector<std::pair<std::string, std::string>> env; // added to the environment
-    bool shim = false;                                    // preload the fault library
-    std::vector<std::string> prefix;                      // a program that runs the CLI
-};
+using Ran = pelmira::testing::ProgramResult;
+using RunOptions = pelmira::testing::ProgramOptions;
+using pelmira::testing::finishProgram;
+using pelmira::testing::runCli;
+using pelmira::testing::runProgram;
+using pelmira::testing::StartedProgram;
+using pelmira::testing::startProgram;
 
 // The fault library preloaded, with one of its settings.
 RunOptions faulty(const std::string& setting, const std::string& value);
 
-// Runs `argv` (argv[0] a path) with stdout and stderr captured; stdin is /dev/null.
-Ran run(const std::vector<std::string>& argv, const RunOptions& options = {});
-
-// Runs pelmira-cli with the arguments.
-Ran cli(const std::vector<std::string>& args, const RunOptions& options = {});
-
-// Starts pelmira-cli without waiting; finish() waits for it.
-struct Started {
-    int pid = -1;
-    fs::path out;
-    fs::path err;
+// What the fault library counted in a run with PELMIRA_FAULT_COUNT_FILE: the calls that change
+// files, and the bytes they wrote.
+struct Counted {
+    long long steps = 0;
+    long long bytes = 0;
 };
-Started start(const std::vector<std::string>& argv, const RunOptions& options = {});
-Ran finish(const Started& started);
+Counted counted(const fs::path& countFile);
 
 // Runs a shell script (sh -c) in a private mount namespace, with the arguments as $1, $2, ...
 // Exit status 97 from the script means that the namespace or the mount could not be made.
@@ -96,6 +87,20 @@ fs::path previous(); // a smaller school, whose tables stand for what a user had
 const fs::path& previousTables();
 const fs::path& importReady();
 void copyFolder(const fs::path& from, const fs::path& to); // the files of `from` into `to`
+
+// A place for repeated imports of school(): root/HTEMP with the tables of importReady(), and
+// root/itaca with the school's document and an old result document, which reset() puts back.
+struct ImportScene {
+    pelmira::testing::ScratchFolder root;
+    fs::path work = root / "HTEMP";
+    fs::path itaca = root / "itaca";
+    fs::path xml = itaca / "escuela.xml";
+    fs::path result = itaca / "ResultadoHorvexescuela.xml";
+    std::string oldResult = "<?xml version=\"1.0\"?>\n<centro codigo=\"anterior\"/>\n";
+
+    std::vector<std::string> args() const; // pelmira-cli import of xml on work
+    void reset() const;
+};
 std::string withoutExportDate(std::string xml);
 
 } // namespace pelmira::faults

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <sstream>
 
 namespace pelmira::faults {
 namespace {
@@ -19,14 +18,7 @@ const std::string kNew = "[Horvex]\r\nRuta=C:\\HORVEX\r\nIdioma=1\r\n\r\n[Transf
                          "Transformado=1\r\nOtro=7\r\n\r\n[Ventana]\r\nAncho=800\r\n";
 
 Ran writeIni(const fs::path& ini, const RunOptions& options) {
-    return run({PELMIRA_HORVEX_INI_DRIVER, ini.string(), "1"}, options);
-}
-
-std::pair<long long, long long> counted(const fs::path& countFile) {
-    std::istringstream in(readFile(countFile));
-    long long steps = 0, bytes = 0;
-    in >> steps >> bytes;
-    return {steps, bytes};
+    return runProgram({PELMIRA_HORVEX_INI_DRIVER, ini.string(), "1"}, options);
 }
 
 TEST(HorvexIni, KilledAtEveryStepLeavesTheOldFileOrTheNewOne) {
@@ -36,7 +28,7 @@ TEST(HorvexIni, KilledAtEveryStepLeavesTheOldFileOrTheNewOne) {
     ASSERT_EQ(writeIni(ini, faulty("PELMIRA_FAULT_COUNT_FILE", (dir / "count").string())).status,
               0);
     ASSERT_EQ(readFile(ini), kNew);
-    const long long steps = counted(dir / "count").first;
+    const long long steps = counted(dir / "count").steps;
     ASSERT_GT(steps, 1);
 
     int old = 0, fresh = 0;

@@ -52,13 +52,6 @@ void classify(const fs::path& file, const std::optional<std::string>& before,
     }
 }
 
-std::pair<long long, long long> counted(const fs::path& countFile) {
-    std::istringstream in(readFile(countFile));
-    long long steps = 0, bytes = 0;
-    in >> steps >> bytes;
-    return {steps, bytes};
-}
-
 // Nothing but the tables, SOLUC.DBF and temporary files of interrupted saves.
 void onlyKnownFiles(const fs::path& work, const std::string& where) {
     for (const auto& e : fs::directory_iterator(work)) {
@@ -89,11 +82,11 @@ TEST(KillPoints, ExportLeavesEveryTableWholeAtEveryStep) {
     reset();
     for (const auto& t : kWorkTables)
         before[t] = readFile(work / (t + ".DBF"));
-    const Ran whole = cli(args, faulty("PELMIRA_FAULT_COUNT_FILE", (root / "count").string()));
+    const Ran whole = runCli(args, faulty("PELMIRA_FAULT_COUNT_FILE", (root / "count").string()));
     ASSERT_EQ(whole.status, 0) << whole.err;
     for (const auto& t : kWorkTables)
         complete[t] = readFile(work / (t + ".DBF"));
-    const long long steps = counted(root / "count").first;
+    const long long steps = counted(root / "count").steps;
     ASSERT_GT(steps, 20);
 
     Tally tally;
@@ -101,7 +94,7 @@ TEST(KillPoints, ExportLeavesEveryTableWholeAtEveryStep) {
     for (long long k = 1; k <= steps; ++k) {
         reset();
         const std::string where = "killed at step " + std::to_string(k);
-        const Ran r = cli(args, faulty("PELMIRA_FAULT_KILL_AT", std::to_string(k)));
+        const Ran r = runCli(args, faulty("PELMIRA_FAULT_KILL_AT", std::to_string(k)));
         ASSERT_EQ(r.signal, SIGKILL) << where << ": " << r.status << r.err;
         ++killed;
         for (const auto& t : kWorkTables)
@@ -109,7 +102,7 @@ TEST(KillPoints, ExportLeavesEveryTableWholeAtEveryStep) {
         onlyKnownFiles(work, where);
 
         // The user runs the export again: it completes and gives the same tables.
-        const Ran again = cli(args);
+        const Ran again = runCli(args);
         ASSERT_EQ(again.status, 0) << where << ", run again: " << again.err;
         for (const auto& t : kWorkTables)
             EXPECT_EQ(readFile(work / (t + ".DBF")), complete[t]) << where << ", run again: " << t;
@@ -121,67 +114,52 @@ TEST(KillPoints, ExportLeavesEveryTableWholeAtEveryStep) {
 }
 
 TEST(KillPoints, ImportLeavesOldOrCompleteResultAtEveryStep) {
-    const pelmira::testing::ScratchFolder root;
-    const fs::path work = root / "HTEMP";
-    const fs::path itaca = root / "itaca";
-    const fs::path xml = itaca / "escuela.xml";
-    const fs::path result = itaca / "ResultadoHorvexescuela.xml";
-    const std::string oldResult = "<?xml version=\"1.0\"?>\n<centro codigo=\"anterior\"/>\n";
-    const std::vector<std::string> args{"import", xml.string(), "--workdir", work.string()};
-    const auto reset = [&] {
-        fs::remove_all(work);
-        fs::remove_all(itaca);
-        copyFolder(importReady(), work);
-        fs::create_directories(itaca);
-        fs::copy_file(school(), xml);
-        writeFile(result, oldResult);
-    };
-
-    reset();
-    std::map<std::string, std::string> before;
-    for (const auto& e : fs::directory_iterator(work))
-        before[e.path().filename().string()] = readFile(e.path());
-    const Ran whole = cli(args, faulty("PELMIRA_FAULT_COUNT_FILE", (root / "count").string()));
+    const ImportScene scene;
+    scene.reset();
+    std::map<std::string, std::string> before = pelmira::testing::fileContents(scene.work);
+    const Ran whole =
+        runCli(scene.args(), faulty("PELMIRA_FAULT_COUNT_FILE", (scene.root / "count").string()));
     ASSERT_EQ(whole.status, 0) << whole.err;
-    const std::string newResult = withoutExportDate(readFile(result));
-    const std::string newSlots = readFile(work / "DIASHORAST.DBF");
-    const long long steps = counted(root / "count").first;
+    const std::string newResult = withoutExportDate(readFile(scene.result));
+    const std::string newSlots = readFile(scene.work / "DIASHORAST.DBF");
+    const long long steps = counted(scene.root / "count").steps;
     ASSERT_GT(steps, 5);
 
     Tally slots;
     int old = 0, fresh = 0, other = 0, killed = 0;
     for (long long k = 1; k <= steps; ++k) {
-        reset();
+        scene.reset();
         const std::string where = "killed at step " + std::to_string(k);
-        const Ran r = cli(args, faulty("PELMIRA_FAULT_KILL_AT", std::to_string(k)));
+        const Ran r = runCli(scene.args(), faulty("PELMIRA_FAULT_KILL_AT", std::to_string(k)));
         ASSERT_EQ(r.signal, SIGKILL) << where << ": " << r.status << r.err;
         ++killed;
 
-        const std::string now = readFile(result);
-        if (now == oldResult)
+        const std::string now = readFile(scene.result);
+        if (now == scene.oldResult)
             ++old;
         else if (withoutExportDate(now) == newResult)
             ++fresh;
         else {
             ++other;
-            ADD_FAILURE() << where << ": the result is neither the old file nor the new one ("
+            ADD_FAILURE() << where << ": the scene.result is neither the old file nor the new one ("
                           << now.size() << " bytes)";
         }
-        for (const auto& e : fs::directory_iterator(itaca)) {
+        for (const auto& e : fs::directory_iterator(scene.itaca)) {
             const std::string name = e.path().filename().string();
-            EXPECT_TRUE(name == "escuela.xml" || name == result.filename() ||
+            EXPECT_TRUE(name == "escuela.xml" || name == scene.result.filename() ||
                         name.ends_with(".tmp"))
                 << where << ": unexpected file " << name;
         }
-        classify(work / "DIASHORAST.DBF", before["DIASHORAST.DBF"], newSlots, slots, where);
+        classify(scene.work / "DIASHORAST.DBF", before["DIASHORAST.DBF"], newSlots, slots, where);
         for (const auto& [name, bytes] : before) {
             if (name != "DIASHORAST.DBF") {
-                EXPECT_EQ(readFile(work / name), bytes) << where << ": " << name << " changed";
+                EXPECT_EQ(readFile(scene.work / name), bytes)
+                    << where << ": " << name << " changed";
             }
         }
-        onlyKnownFiles(work, where);
+        onlyKnownFiles(scene.work, where);
     }
-    std::cout << "[kill points] import: " << killed << " kill points; result old " << old
+    std::cout << "[kill points] import: " << killed << " kill points; scene.result old " << old
               << ", new " << fresh << ", damaged " << other << "; DIASHORAST " << slots.str()
               << "\n";
     EXPECT_EQ(other, 0);

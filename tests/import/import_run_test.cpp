@@ -33,19 +33,6 @@ const std::string kFinished = "Proceso finalizado";
 const char* const kTables[] = {"SOLUC", "GRUPOST",  "CURSOST",    "PROFT",
                                "AULAT", "ASIGNOMT", "DIASHORAST", "ASIGT"};
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> folderEntries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 Attributes groupLine(const std::string& plantilla, const importing::ClassLine& l) {
     auto u = [](const std::string& s) { return text::toUtf8(s); };
     return {{"plantilla", plantilla},
@@ -168,8 +155,8 @@ TEST_F(ImportRunTest, CompletedRunWritesEveryTranslatedRecordInSolucOrder) {
 
 TEST_F(ImportRunTest, AnObserverIsToldWhyRecordsGiveNoLineOrEmptyValues) {
     ASSERT_EQ(runImport(), RunOutcome::Completed);
-    const std::string withoutObserver = readBytes(result);
-    const std::string slotsWithoutObserver = readBytes(work / "DIASHORAST.DBF");
+    const std::string withoutObserver = readFile(result);
+    const std::string slotsWithoutObserver = readFile(work / "DIASHORAST.DBF");
 
     run::RunReport report;
     state.observer = &report;
@@ -214,8 +201,8 @@ TEST_F(ImportRunTest, AnObserverIsToldWhyRecordsGiveNoLineOrEmptyValues) {
         const auto at = xmlText.find("fecha_exportacion=\"");
         return xmlText.erase(at, xmlText.find('"', at + 19) - at);
     };
-    EXPECT_EQ(withoutStamp(readBytes(result)), withoutStamp(withoutObserver));
-    EXPECT_EQ(readBytes(work / "DIASHORAST.DBF"), slotsWithoutObserver);
+    EXPECT_EQ(withoutStamp(readFile(result)), withoutStamp(withoutObserver));
+    EXPECT_EQ(readFile(work / "DIASHORAST.DBF"), slotsWithoutObserver);
 }
 
 // The texts the report shows: the record, what happened and why.
@@ -357,7 +344,7 @@ TEST_F(ImportRunTest, MissingInputs) {
             copySoluc("soluc_cases.dbf", d / "HTEMP");
         if (c.xmlPresent)
             fs::copy_file(importData("centro.xml"), d / "horario.xml");
-        const std::string slotsBefore = readBytes(d / "HTEMP" / "DIASHORAST.DBF");
+        const std::string slotsBefore = readFile(d / "HTEMP" / "DIASHORAST.DBF");
 
         run::RunState s;
         s.embedded = c.embedded;
@@ -369,7 +356,7 @@ TEST_F(ImportRunTest, MissingInputs) {
         EXPECT_EQ(u.chooserShown, 0);
         EXPECT_EQ(s.transferResult, c.embedded ? -1 : 0);
         EXPECT_FALSE(fs::exists(d / "ResultadoHorvexhorario.xml"));
-        EXPECT_EQ(readBytes(d / "HTEMP" / "DIASHORAST.DBF"), slotsBefore);
+        EXPECT_EQ(readFile(d / "HTEMP" / "DIASHORAST.DBF"), slotsBefore);
     }
 }
 
@@ -397,7 +384,7 @@ TEST_F(ImportRunTest, InputThatIsNoCentreDocumentStopsBeforeAnythingChanges) {
     for (const auto& [what, content] : cases) {
         SCOPED_TRACE(what);
         { std::ofstream(xml, std::ios::binary | std::ios::trunc) << content; }
-        const std::string slotsBefore = readBytes(work / "DIASHORAST.DBF");
+        const std::string slotsBefore = readFile(work / "DIASHORAST.DBF");
         ScriptedInteraction u;
         u.file = xml;
         run::RunState s;
@@ -411,7 +398,7 @@ TEST_F(ImportRunTest, InputThatIsNoCentreDocumentStopsBeforeAnythingChanges) {
         EXPECT_EQ(u.messages, (std::vector<std::string>{kReminder}));
         EXPECT_EQ(u.chooserShown, 0);
         EXPECT_EQ(s.transferResult, 0);
-        EXPECT_EQ(readBytes(work / "DIASHORAST.DBF"), slotsBefore);
+        EXPECT_EQ(readFile(work / "DIASHORAST.DBF"), slotsBefore);
         EXPECT_FALSE(fs::exists(result));
         expectTablesReleased();
     }
@@ -481,7 +468,7 @@ TEST_F(ImportRunTest, FailedSaveLeavesNoResultAndNoTemporaryFile) {
     EXPECT_THROW(runImport(), Error);
     EXPECT_TRUE(fs::is_directory(result));
     EXPECT_TRUE(fs::is_empty(result));
-    EXPECT_EQ(folderEntries(itacaDir),
+    EXPECT_EQ(entryNames(itacaDir),
               (std::vector<std::string>{"ResultadoHorvexhorario.xml", "horario.xml"}));
     EXPECT_EQ(state.transferResult, 0);
     EXPECT_EQ(ui.messages, (std::vector<std::string>{kReminder}));

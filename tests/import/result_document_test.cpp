@@ -32,19 +32,6 @@ const std::vector<std::string> kDutyLineAttributes{"plantilla",  "dia_semana", "
                                                    "hora_desde", "hora_hasta", "docente",
                                                    "ensenanza",  "ocupacion"};
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> folderEntries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ResultDocument, RootHasExactlyTheFiveAttributesTrimmedAndOnlyTheNewSections) {
     TempDir dir;
     fs::copy_file(importData("centro.xml"), dir / "centro.xml");
@@ -172,10 +159,11 @@ TEST(ResultDocument, KeepsTheEncodingTheInputDeclares) {
         result.save(dir / "out.xml");
 
         const XmlFile f = readXmlFile(dir / "out.xml");
-        EXPECT_TRUE(text::equalsIgnoreCase(f.encoding, c.expectedEncoding)) << f.encoding;
+        EXPECT_TRUE(text::equalsIgnoreCase(f.encoding, c.expectedEncoding, text::CaseRule::Ascii))
+            << f.encoding;
         EXPECT_EQ(value(f.root.attributes, "denominacion"), "ESPA\xC3\x91"
                                                             "A");
-        const std::string bytes = readBytes(dir / "out.xml");
+        const std::string bytes = readFile(dir / "out.xml");
         EXPECT_EQ(bytes.rfind("<?xml", 0), 0u) << "a declaration comes first";
         EXPECT_NE(bytes.find(c.expectedBytes), std::string::npos) << bytes;
     }
@@ -205,8 +193,8 @@ TEST_F(FailedSave, ResultPathIsADirectory) {
     dir.write("out.xml/inside.txt", "keep");
     EXPECT_THROW(result->save(dir / "out.xml"), Error);
     EXPECT_TRUE(fs::is_directory(dir / "out.xml"));
-    EXPECT_EQ(readBytes(dir / "out.xml/inside.txt"), "keep");
-    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"centro.xml", "out.xml"}));
+    EXPECT_EQ(readFile(dir / "out.xml/inside.txt"), "keep");
+    EXPECT_EQ(entryNames(dir.path()), (std::vector<std::string>{"centro.xml", "out.xml"}));
 }
 
 TEST_F(FailedSave, WriteFailsHalfWayThrough) {
@@ -233,8 +221,8 @@ TEST_F(FailedSave, WriteFailsHalfWayThrough) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(threw);
-    EXPECT_EQ(readBytes(dir / "out.xml"), previous);
-    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"centro.xml", "out.xml"}));
+    EXPECT_EQ(readFile(dir / "out.xml"), previous);
+    EXPECT_EQ(entryNames(dir.path()), (std::vector<std::string>{"centro.xml", "out.xml"}));
 }
 
 // fecha_exportacion is the platform's local date and time text (its fixed form off Windows:

@@ -3,16 +3,13 @@
 // timetable has it, then `pelmira-cli import`. The result must give back the school's timetable
 // lines of that template, codes that went through a narrower Horvex field coming back cut to it.
 
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
 #include "worktables/table.h"
 #include "xml_reader.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <sys/wait.h>
 
 namespace pelmira::testing {
 namespace {
@@ -21,41 +18,11 @@ namespace fs = std::filesystem;
 using worktables::Table;
 using worktables::WorkFolder;
 
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Ran run(const std::vector<std::string>& argv, const fs::path& scratch) {
-    std::string cmd;
-    for (const auto& a : argv)
-        cmd += quoted(a) + ' ';
-    const fs::path out = scratch / "stdout.txt";
-    const fs::path err = scratch / "stderr.txt";
-    cmd += "</dev/null >" + quoted(out.string()) + " 2>" + quoted(err.string());
-    const int raw = std::system(cmd.c_str());
-    Ran r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readBytes(out);
-    r.err = readBytes(err);
-    return r;
-}
+using Ran = ProgramResult;
 
 // The value trimmed as the program reads it, then cut to the Horvex field it travels through.
 std::string through(const std::string& utf8, std::size_t width) {
-    return std::string(text::cutUtf8(text::trim(utf8), width));
+    return std::string(text::cutUtf8(text::trim(utf8, text::TrimRule::Controls), width));
 }
 
 std::string csvField(const std::string& s) {
@@ -80,17 +47,12 @@ protected:
         fs::copy_file(PELMIRA_SCHOOL_XML, xml);
     }
 
-    Ran cli(std::vector<std::string> args) {
-        args.insert(args.begin(), PELMIRA_CLI);
-        return run(args, dir.path());
-    }
+    Ran cli(std::vector<std::string> args) { return runCli(std::move(args)); }
 
     void makeSoluc(const std::string& csv) {
-        const fs::path csvFile = dir / "soluc.csv";
-        std::ofstream(csvFile, std::ios::binary) << csv;
-        const Ran r = run({PELMIRA_PYTHON3, PELMIRA_MAKE_SOLUC, "csv", csvFile.string(),
-                           (work / "SOLUC.DBF").string()},
-                          dir.path());
+        const fs::path csvFile = dir.write("soluc.csv", csv);
+        const Ran r = runProgram({PELMIRA_PYTHON3, PELMIRA_MAKE_SOLUC, "csv", csvFile.string(),
+                                  (work / "SOLUC.DBF").string()});
         ASSERT_EQ(r.status, 0) << r.err;
     }
 
@@ -217,11 +179,11 @@ TEST_F(RoundTrip, TheSchoolsTimetableComesBack) {
 
     const Ran imported = cli({"import", xml.string(), "--workdir", work.string()});
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
-    EXPECT_EQ(imported.out, "Deber\xC3\xA1 Abrir el fichero XML de ITACA,\r\ndesde el cual "
+    EXPECT_EQ(imported.out, "Deber\xC3\xA1 Abrir el fichero XML de ITACA,\ndesde el cual "
                             "realiz\xC3\xB3 la Importaci\xC3\xB3n a Horvex\nProceso finalizado\n");
 
     const XmlFile f = readXmlFile(result);
-    EXPECT_TRUE(text::equalsIgnoreCase(f.encoding, "UTF-8")) << f.encoding;
+    EXPECT_TRUE(text::equalsIgnoreCase(f.encoding, "UTF-8", text::CaseRule::Ascii)) << f.encoding;
     EXPECT_EQ(f.root.name, "centro");
     EXPECT_EQ(names(f.root.attributes), (std::vector<std::string>{"codigo", "denominacion", "curso",
                                                                   "fecha_exportacion", "version"}));
@@ -295,7 +257,7 @@ TEST_F(RoundTrip, ExitStatusAndWhereMessagesGo) {
         if (c.withSoluc)
             makeSoluc("ASIG,TAREA,DIA,HORA,CODGRUPO,PROF,AULA\n");
         if (c.xmlContent)
-            std::ofstream(xml, std::ios::binary | std::ios::trunc) << c.xmlContent;
+            writeFile(xml, c.xmlContent);
         else
             fs::copy_file(PELMIRA_SCHOOL_XML, xml, fs::copy_options::overwrite_existing);
 

@@ -3,9 +3,9 @@
 // Reads a saved result document back with libxml2 itself, independently of the program's own
 // document class: the elements with their attributes in file order, values in UTF-8.
 
+#include "support/scratch_folder.h"
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <stdexcept>
@@ -57,8 +57,7 @@ inline XmlFile readXmlFile(const std::filesystem::path& file, bool keepBlanks = 
         options |= XML_PARSE_NOBLANKS;
     // Read from memory: the program installs an entity loader that refuses every external
     // load, which would refuse xmlReadFile too.
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = readFile(file);
     xmlDoc* doc =
         xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "result.xml", nullptr, options);
     if (!doc)

@@ -291,7 +291,8 @@ TEST(TemplateChooser, EdgeCases) {
         EXPECT_EQ(chooser.languageVisible(), !import);
 
         const ChooserResult r = chooser.result();
-        EXPECT_EQ(r.templateCode, std::string(text::trim(c.expected.templateText)));
+        EXPECT_EQ(r.templateCode,
+                  std::string(text::trim(c.expected.templateText, text::TrimRule::Controls)));
         EXPECT_EQ(r.templateShift, c.expected.turno);
         EXPECT_EQ(r.periods, c.expected.periods);
     }

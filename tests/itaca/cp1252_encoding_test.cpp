@@ -254,11 +254,6 @@ std::string documentIn(const std::string& encoding) {
            "</aula>\n</aulas>\n</centro>\n";
 }
 
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // What a document read looks like to the readers: every value, or the load's message.
 std::string valuesOf(const fs::path& file) {
     try {
@@ -313,7 +308,7 @@ std::map<std::string, std::string> readAndWrite(const std::vector<fs::path>& doc
         doc->save(built);
         for (const fs::path& saved : {tree, streamed, built}) {
             const std::string key = saved.filename().string();
-            results[key] = readBytes(saved);
+            results[key] = pelmira::testing::readFile(saved);
             results[key + " read back"] = valuesOf(saved);
         }
     }

@@ -1,5 +1,6 @@
 #include "itaca/document.h"
 #include "support/error_of.h"
+#include "support/scratch_folder.h"
 #include "text/error.h"
 
 #include <fstream>
@@ -23,38 +24,16 @@ fs::path data(const std::string& name) {
     return fs::path(ITACA_TEST_DATA) / name;
 }
 
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
-}
+using pelmira::testing::readFile;
+using pelmira::testing::writeFile;
 
 // A fresh folder per test, removed afterwards.
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() /
-               ("itaca-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path dir_;
+    std::vector<std::string> listing() const { return scratch_.names(); }
+
+    pelmira::testing::ScratchFolder scratch_{"itaca"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 // --- Selecting sections and reading values -----------------------------------------------------
@@ -151,12 +130,8 @@ TEST(ItacaDocument, FilesThatAreNotCentreDocumentsAreRefused) {
         std::vector<std::string> mentions;
     };
     const Case cases[] = {
-        {data("not_xml.xml"), {"not_xml.xml", "no es un documento XML válido", "(línea 1)"}},
-        {data("malformed.xml"), {"malformed.xml", "no es un documento XML válido", "(línea 5)"}},
-        {data("empty.xml"), {"empty.xml", "no es un documento XML válido"}},
+        {data("not_xml.xml"), {"not_xml.xml", "no es un documento XML válido", "(línea 1"}},
         {data("root_colegio.xml"), {"root_colegio.xml", "'colegio'", "'centro'"}},
-        {data("undeclared_entity.xml"), {"undeclared_entity.xml", "'codigo_centro'", "(línea 3)"}},
-        {data("undeclared_prefix.xml"), {"undeclared_prefix.xml", "otra", "(línea 2)"}},
         {data("no_such_file.xml"), {"no_such_file.xml", "No se puede leer"}},
         {data(""), {"No se puede leer", "carpeta"}},
     };
@@ -170,6 +145,82 @@ TEST(ItacaDocument, FilesThatAreNotCentreDocumentsAreRefused) {
         }
         for (const auto& m : c.mentions)
             EXPECT_NE(message.find(m), std::string::npos) << message << " / " << m;
+    }
+}
+
+// What the parser finds wrong reaches the user in Spanish, with the names and lines it gives and
+// the line and column where it stopped; a complaint without a translation keeps the parser's own
+// text after a Spanish sentence.
+TEST_F(TempDir, ParserComplaintsAreSpanishWithLineAndColumn) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    struct Case {
+        const char* what;
+        std::string bytes; // the file; empty: `fixture` instead
+        const char* fixture;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        {"entity expansion bomb", "", "laughs.xml",
+         "sus referencias de entidad forman un bucle o crecen sin medida (línea 11, columna 20)"},
+        {"elements nested too deep", deep, nullptr,
+         "los elementos están anidados a más de 256 niveles (línea 1, columna 772)"},
+        {"premature end", "<centro>\n<a x=\"1\">\n", nullptr,
+         "el archivo se acaba antes de cerrar el elemento 'a' abierto en la línea 2 (línea 3, "
+         "columna 1)"},
+        {"mismatched tag", "", "malformed.xml",
+         "la etiqueta de cierre '</aulas>' no corresponde a la de inicio '<aula>' de la línea 4 "
+         "(línea 5, columna 11)"},
+        {"control character", "<centro>\x01</centro>", nullptr,
+         "contiene un carácter que XML no admite (código 1) (línea 1, columna 9)"},
+        {"control character in a value", "<centro a=\"\x01\"/>", nullptr,
+         "el valor de un atributo contiene un carácter que XML no admite (línea 1, columna 12)"},
+        {"character reference to a control", "<centro>&#1;</centro>", nullptr,
+         "una referencia de carácter da un carácter que XML no admite (código 1) (línea 1, "
+         "columna 13)"},
+        {"Latin-1 bytes in a UTF-8 document",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<centro a=\"\xE9\"/>", nullptr,
+         "contiene bytes que no son UTF-8 válido (0xE9 0x22 0x2F 0x3E); un archivo en otra "
+         "codificación debe declararla (línea 2, columna 12)"},
+        {"empty file", "", "empty.xml", "no tiene contenido (línea 1, columna 1)"},
+        {"text instead of XML", "", "not_xml.xml",
+         "no empieza por un elemento (falta el '<' de la etiqueta de inicio) (línea 1, columna 1)"},
+        {"a second root", "<centro>\n<a/>\n</centro>\n<otro/>\n", nullptr,
+         "hay contenido después del final del elemento raíz (línea 4, columna 1)"},
+        {"repeated attribute", "<centro a=\"1\" a=\"2\"/>", nullptr,
+         "el atributo 'a' está repetido en un mismo elemento (línea 1, columna 20)"},
+        {"value without quotes", "<centro a=1/>", nullptr,
+         "el valor de un atributo no va entre comillas (línea 1, columna 11)"},
+        {"value without its closing quote", "<centro a=\"1\" b=\"2></centro>", nullptr,
+         "el valor de un atributo contiene un '<' (o le falta la comilla de cierre) (línea 1, "
+         "columna 20)"},
+        {"attributes run together", "<centro a=\"1 b=\"2\"></centro>", nullptr,
+         "los atributos de una etiqueta están mal escritos (línea 1, columna 17)"},
+        {"bare ampersand", "<centro>A & B</centro>", nullptr,
+         "un '&' no empieza una referencia de entidad (en el texto se escribe '&amp;') (línea 1, "
+         "columna 12)"},
+        {"undeclared entity", "", "undeclared_entity.xml",
+         "la entidad 'codigo_centro' no está declarada (línea 3, columna 32)"},
+        {"undeclared prefix", "", "undeclared_prefix.xml",
+         "el prefijo de espacio de nombres 'otra' de 'aulas' no está declarado (línea 2, columna "
+         "31)"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"KLINGON\"?>\n<centro/>", nullptr,
+         "declara una codificación que no se conoce ('KLINGON') (línea 1, columna 39)"},
+        {"unclosed comment", "<centro><!-- nota </centro>\n", nullptr,
+         "un comentario no se cierra (falta '-->') (línea 2, columna 1)"},
+        {"a complaint without a translation",
+         "<?xml version=\"1.0\" standalone=\"quizá\"?><centro/>", nullptr,
+         "el analizador XML lo rechaza con este mensaje: \"standalone accepts only 'yes' or "
+         "'no'\" (línea 1, columna 33)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = c.fixture != nullptr ? data(c.fixture) : dir_ / "centro.xml";
+        if (c.fixture == nullptr)
+            writeFile(file, c.bytes);
+        EXPECT_EQ(errorOf([&] { ItacaDocument::load(file); }),
+                  "El archivo " + file.string() + " no es un documento XML válido: " + c.complaint);
     }
 }
 
@@ -227,12 +278,11 @@ protected:
     void SetUp() override {
         TempDir::SetUp();
         secretFile_ = dir_ / "secreto.txt";
-        writeBytes(secretFile_, kSecret);
-        writeBytes(dir_ / "evil.dtd",
-                   "<!ENTITY % file SYSTEM \"" + secretFile_.string() +
-                       "\">\n<!ENTITY % def \"<!ENTITY leak '%file;'>\">\n%def;\n"
-                       "<!ENTITY fuera SYSTEM \"" +
-                       secretFile_.string() + "\">\n");
+        writeFile(secretFile_, kSecret);
+        writeFile(dir_ / "evil.dtd", "<!ENTITY % file SYSTEM \"" + secretFile_.string() +
+                                         "\">\n<!ENTITY % def \"<!ENTITY leak '%file;'>\">\n%def;\n"
+                                         "<!ENTITY fuera SYSTEM \"" +
+                                         secretFile_.string() + "\">\n");
     }
     std::vector<std::string> variants() const {
         const std::string secret = secretFile_.string();
@@ -273,7 +323,7 @@ TEST_F(ExternalEntities, LocalFilesNeverReachTheDocument) {
     for (const std::string& xml : variants()) {
         SCOPED_TRACE(index);
         const fs::path file = dir_ / ("ataque" + std::to_string(index++) + ".xml");
-        writeBytes(file, "<?xml version=\"1.0\"?>\n" + xml);
+        writeFile(file, "<?xml version=\"1.0\"?>\n" + xml);
         std::shared_ptr<ItacaDocument> doc;
         try {
             doc = ItacaDocument::load(file);
@@ -288,7 +338,7 @@ TEST_F(ExternalEntities, LocalFilesNeverReachTheDocument) {
             EXPECT_EQ(v.find(kSecret), std::string::npos) << v;
         const fs::path saved = dir_ / "guardado.xml";
         doc->save(saved);
-        EXPECT_EQ(readBytes(saved).find(kSecret), std::string::npos);
+        EXPECT_EQ(readFile(saved).find(kSecret), std::string::npos);
     }
 }
 
@@ -298,7 +348,7 @@ TEST_F(ExternalEntities, LoaderRefusesEvenWhenAParserAsksForEntities) {
     for (const std::string& xml : variants()) {
         SCOPED_TRACE(index);
         const fs::path file = dir_ / ("ataque" + std::to_string(index++) + ".xml");
-        writeBytes(file, "<?xml version=\"1.0\"?>\n" + xml);
+        writeFile(file, "<?xml version=\"1.0\"?>\n" + xml);
         xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr,
                                     XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
                                         XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -352,7 +402,7 @@ TEST_F(SaveTest, BuiltDocumentRoundTrips) {
     doc->save(out);
     EXPECT_EQ(listing(), std::vector<std::string>{"ResultadoHorvexcentro.xml"});
 
-    const std::string bytes = readBytes(out);
+    const std::string bytes = readFile(out);
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << bytes;
     // Comment and processing instruction stay before the new root; the old content is gone.
     const auto comment = bytes.find("<!-- Centro de pruebas -->");
@@ -416,7 +466,7 @@ TEST_F(SaveTest, SavedFileKeepsTheDeclaredEncoding) {
         root.setAttribute("denominacion", "Escola \xD1 \x80 \x9A");
         const fs::path out = dir_ / (std::string("Resultado") + c.file);
         doc->save(out);
-        const std::string bytes = readBytes(out);
+        const std::string bytes = readFile(out);
         EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
         const auto again = ItacaDocument::load(out);
         EXPECT_EQ(again->declaredEncoding(),
@@ -424,24 +474,24 @@ TEST_F(SaveTest, SavedFileKeepsTheDeclaredEncoding) {
         EXPECT_EQ(again->select("/centro").item(0).attr("denominacion"), "Escola \xD1 \x80 \x9A");
     }
     // Latin-1 has no euro sign: it is written as a character reference.
-    const std::string latin1 = readBytes(dir_ / "Resultadolatin1.xml");
+    const std::string latin1 = readFile(dir_ / "Resultadolatin1.xml");
     EXPECT_NE(latin1.find("Escola \xD1 &#8364;"), std::string::npos) << latin1;
 }
 
 TEST_F(SaveTest, DocumentWithoutDeclarationIsSavedAsUtf8WithOne) {
-    writeBytes(dir_ / "sin.xml", "<centro codigo=\"1\"/>");
+    writeFile(dir_ / "sin.xml", "<centro codigo=\"1\"/>");
     auto doc = ItacaDocument::load(dir_ / "sin.xml");
     EXPECT_EQ(doc->declaredEncoding(), "");
     doc->replaceRoot("centro").setAttribute("denominacion", "Escola \xD1");
     doc->save(dir_ / "con.xml");
-    const std::string bytes = readBytes(dir_ / "con.xml");
+    const std::string bytes = readFile(dir_ / "con.xml");
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << bytes;
     EXPECT_NE(bytes.find("Escola \xC3\x91"), std::string::npos);
 }
 
 TEST_F(SaveTest, ReplacesAnExistingFile) {
     const fs::path out = dir_ / "out.xml";
-    writeBytes(out, "viejo");
+    writeFile(out, "viejo");
     auto doc = ItacaDocument::load(data("centro.xml"));
     doc->replaceRoot("centro").setAttribute("codigo", "nuevo");
     doc->save(out);
@@ -453,12 +503,12 @@ TEST_F(SaveTest, FailedSaveLeavesEverythingAsItWas) {
     auto doc = ItacaDocument::load(data("centro.xml"));
     doc->replaceRoot("centro").setAttribute("codigo", "nuevo");
 
-    writeBytes(dir_ / "archivo.txt", "soy un archivo");
+    writeFile(dir_ / "archivo.txt", "soy un archivo");
     fs::create_directory(dir_ / "carpeta.xml");
     // A name that fits (254 bytes of the 255 a name may have), with no room left for the
     // temporary name made from it, however short the process number in that name is.
     const std::string longName = std::string(250, 'r') + ".xml";
-    writeBytes(dir_ / longName, "viejo");
+    writeFile(dir_ / longName, "viejo");
 
     const fs::path cases[] = {
         dir_ / "no_existe" / "out.xml",   // folder missing
@@ -474,15 +524,15 @@ TEST_F(SaveTest, FailedSaveLeavesEverythingAsItWas) {
         EXPECT_NE(message.find(dest.string()), std::string::npos) << message;
         EXPECT_EQ(listing(), before);
     }
-    EXPECT_EQ(readBytes(dir_ / longName), "viejo");
-    EXPECT_EQ(readBytes(dir_ / "archivo.txt"), "soy un archivo");
+    EXPECT_EQ(readFile(dir_ / longName), "viejo");
+    EXPECT_EQ(readFile(dir_ / "archivo.txt"), "soy un archivo");
     EXPECT_TRUE(fs::is_directory(dir_ / "carpeta.xml"));
     EXPECT_TRUE(fs::is_empty(dir_ / "carpeta.xml"));
 }
 
 TEST_F(SaveTest, FailedSaveIntoReadOnlyFolderKeepsTheOldFile) {
     const fs::path out = dir_ / "out.xml";
-    writeBytes(out, "viejo");
+    writeFile(out, "viejo");
     fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     if (std::ofstream(dir_ / "prueba").is_open()) {
@@ -493,7 +543,7 @@ TEST_F(SaveTest, FailedSaveIntoReadOnlyFolderKeepsTheOldFile) {
     doc->replaceRoot("centro");
     EXPECT_THROW(doc->save(out), Error);
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(readBytes(out), "viejo");
+    EXPECT_EQ(readFile(out), "viejo");
     EXPECT_EQ(listing(), std::vector<std::string>{"out.xml"});
 }
 
@@ -544,7 +594,7 @@ TEST_F(SaveTest, StreamedContentIsSavedExactlyAsTheSameTree) {
             out.endElement();
         });
 
-        EXPECT_EQ(readBytes(dir_ / "flujo.xml"), readBytes(dir_ / "arbol.xml"));
+        EXPECT_EQ(readFile(dir_ / "flujo.xml"), readFile(dir_ / "arbol.xml"));
     }
 }
 
@@ -573,12 +623,12 @@ TEST_F(SaveTest, StreamedContentIsWrittenInPiecesOfAnySize) {
 
 TEST_F(SaveTest, StreamedContentThatFailsSavesNothing) {
     const fs::path out = dir_ / "out.xml";
-    writeBytes(out, "viejo");
+    writeFile(out, "viejo");
     auto doc = ItacaDocument::load(data("centro.xml"));
     doc->replaceRoot("centro");
     const auto misuse = [&](const std::function<void(ElementWriter&)>& content) {
         EXPECT_THROW(doc->save(out, content), Error);
-        EXPECT_EQ(readBytes(out), "viejo");
+        EXPECT_EQ(readFile(out), "viejo");
         EXPECT_EQ(listing(), std::vector<std::string>{"out.xml"});
     };
     misuse([](ElementWriter& w) {
@@ -600,15 +650,15 @@ TEST_F(SaveTest, StreamedContentThatFailsSavesNothing) {
 // Section elements read the same whether their values are plain text, carry references or come
 // with namespaces; changing one and saving the document keeps all its attributes in order.
 TEST_F(SaveTest, SectionElementsKeepEveryAttributeHoweverTheyAreWritten) {
-    writeBytes(dir_ / "c.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                               "<!DOCTYPE centro [<!ENTITY e \"E&#38;#38;F\">"
-                               "<!ATTLIST aula def CDATA \"por defecto\">]>\n"
-                               "<centro codigo=\"1\"><aulas>"
-                               "<aula codigo=\" A1 \" nombre=\"x&#9;y &#233;\" vacio=\"\"/>"
-                               "<aula codigo=\"A2\" nombre=\"&e;\"/>"
-                               "<aula codigo=\"A3\" nombre=\"a&#38;b &lt;\"/>"
-                               "<aula codigo=\"A4\" x:otro=\"1\" nombre=\"z\" xmlns:x=\"urn:x\"/>"
-                               "</aulas></centro>");
+    writeFile(dir_ / "c.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE centro [<!ENTITY e \"E&#38;#38;F\">"
+                              "<!ATTLIST aula def CDATA \"por defecto\">]>\n"
+                              "<centro codigo=\"1\"><aulas>"
+                              "<aula codigo=\" A1 \" nombre=\"x&#9;y &#233;\" vacio=\"\"/>"
+                              "<aula codigo=\"A2\" nombre=\"&e;\"/>"
+                              "<aula codigo=\"A3\" nombre=\"a&#38;b &lt;\"/>"
+                              "<aula codigo=\"A4\" x:otro=\"1\" nombre=\"z\" xmlns:x=\"urn:x\"/>"
+                              "</aulas></centro>");
     auto doc = ItacaDocument::load(dir_ / "c.xml");
     ElementList aulas = doc->select("/centro/aulas/aula");
     ASSERT_EQ(aulas.count(), 4u);
@@ -634,7 +684,7 @@ TEST_F(SaveTest, SectionElementsKeepEveryAttributeHoweverTheyAreWritten) {
     EXPECT_EQ(first.attr("nombre"), "cambiado");
     doc->save(dir_ / "out.xml");
 
-    const std::string bytes = readBytes(dir_ / "out.xml");
+    const std::string bytes = readFile(dir_ / "out.xml");
     xmlDocPtr saved = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                     XML_PARSE_NONET | XML_PARSE_NOBLANKS);
     ASSERT_NE(saved, nullptr);
@@ -661,7 +711,7 @@ TEST_F(SaveTest, SectionElementsKeepEveryAttributeHoweverTheyAreWritten) {
 TEST_F(SaveTest, SymbolicLinkIsReplacedNotWrittenThrough) {
     const fs::path target = dir_ / "destino.xml";
     const fs::path link = dir_ / "enlace.xml";
-    writeBytes(target, "viejo");
+    writeFile(target, "viejo");
     fs::create_symlink(target, link);
 
     auto doc = ItacaDocument::load(data("centro.xml"));
@@ -670,7 +720,7 @@ TEST_F(SaveTest, SymbolicLinkIsReplacedNotWrittenThrough) {
 
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ItacaDocument::load(link)->select("/centro").item(0).attr("codigo"), "nuevo");
-    EXPECT_EQ(readBytes(target), "viejo");
+    EXPECT_EQ(readFile(target), "viejo");
     EXPECT_EQ(listing(), (std::vector<std::string>{"destino.xml", "enlace.xml"}));
 }
 

@@ -1,61 +1,39 @@
 #pragma once
 
-// Runs a program to its end with its standard output and error captured, for the tests that go
-// through the real binaries.
+// Runs a program to its end, or starts it and waits for it later, with its standard output and
+// error captured and its standard input empty: the one way the tests run the real binaries.
 
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace pelmira::testing {
 
 struct ProgramResult {
-    int status = -1; // the exit status; -1 when the program did not exit normally
+    int status = -1; // the exit status; -1 when a signal ended the program
+    int signal = 0;  // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };
 
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+struct ProgramOptions {
+    // Set in the child's environment, replacing a variable of the same name.
+    std::vector<std::pair<std::string, std::string>> env;
+};
 
-// `args` starts with the program's path. The captured output goes through files in `scratch`;
-// `env` is set in the child only.
-inline ProgramResult runProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
-                                const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    const std::filesystem::path out = scratch / "stdout.txt";
-    const std::filesystem::path err = scratch / "stderr.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        for (const auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramResult r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-}
+// A program started and not yet waited for.
+struct StartedProgram {
+    int pid = -1;
+    std::filesystem::path out; // where its output is captured
+    std::filesystem::path err;
+};
+
+// `argv` starts with the program (a path, or a name looked up in PATH). The output is captured in
+// files of a scratch folder of the test process, removed once read.
+StartedProgram startProgram(const std::vector<std::string>& argv,
+                            const ProgramOptions& options = {});
+ProgramResult finishProgram(const StartedProgram& started);
+ProgramResult runProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
 
 } // namespace pelmira::testing

@@ -66,10 +66,21 @@ fs::path ScratchFolder::write(std::string_view name, std::string_view bytes) con
 }
 
 std::vector<std::string> ScratchFolder::names() const {
+    return entryNames(path_);
+}
+
+std::vector<std::string> entryNames(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path_))
+    for (const auto& e : fs::directory_iterator(dir))
         out.push_back(platform::pathText(e.path().filename()));
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::map<std::string, std::string> fileContents(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        out[e.path().filename().string()] = readFile(e.path());
     return out;
 }
 

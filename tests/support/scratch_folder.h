@@ -2,9 +2,10 @@
 
 // The scratch folder of the tests: a fresh folder under the system's temporary folder, removed
 // with everything in it (read-only entries too) when the object goes; plus whole-file reading and
-// writing.
+// writing, and the listing and contents of a folder.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ private:
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 std::vector<unsigned char> readBytes(const std::filesystem::path& file);
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> entryNames(const std::filesystem::path& dir);
+// Every entry of a folder, by name, with its bytes (empty for a folder).
+std::map<std::string, std::string> fileContents(const std::filesystem::path& dir);
 
 // Replaces the content of a file; throws std::runtime_error when it cannot.
 void writeFile(const std::filesystem::path& file, std::string_view bytes);

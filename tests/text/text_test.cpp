@@ -83,19 +83,36 @@ TEST(Text, CutUtf8CountsCharactersNotBytes) {
     EXPECT_EQ(toCp1252(cutUtf8(accented, 5)).size(), 5u);
 }
 
-TEST(Text, TrimRemovesControlsAndBlanksAtBothEnds) {
-    const Conversion cases[] = {
-        {"  Aula\t", "Aula"},
-        {"   ", ""},
-        {"", ""},
-        {"\r\n\x01 a  b \x1F", "a  b"},
-        {"\xA0x\xA0", "\xA0x\xA0"}, // no-break space (cp1252 0xA0) is not trimmed
-        {"abc", "abc"},
+TEST(Text, EachTrimRuleRemovesItsOwnCharacters) {
+    struct Case {
+        TrimRule rule;
+        std::string in;
+        std::string both, start, end;
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(trim(c.utf8), c.cp1252) << c.utf8;
-    EXPECT_EQ(trimTrailingBlanks("  ab \t  "), "  ab \t");
-    EXPECT_EQ(trimTrailingBlanks("    "), "");
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {TrimRule::Controls, "  Aula\t", "Aula", "Aula\t", "  Aula"},
+        {TrimRule::Controls, "\r\n\x01 a  b \x1F", "a  b", "a  b \x1F", "\r\n\x01 a  b"},
+        {TrimRule::Controls, nul + "x" + nul, "x", "x" + nul, nul + "x"},
+        // The no-break space (cp1252 0xA0) is no blank.
+        {TrimRule::Controls, "\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"},
+        {TrimRule::Controls, "   ", "", "", ""},
+        {TrimRule::Controls, "", "", "", ""},
+        {TrimRule::BlanksAndNuls, " " + nul + "ab c" + nul + " ", "ab c", "ab c" + nul + " ",
+         " " + nul + "ab c"},
+        {TrimRule::BlanksAndNuls, "\tab\r", "\tab\r", "\tab\r", "\tab\r"},
+        {TrimRule::BlanksAndTabs, " \tk = v\t ", "k = v", "k = v\t ", " \tk = v"},
+        {TrimRule::BlanksAndTabs, "\rk\r", "\rk\r", "\rk\r", "\rk\r"},
+        {TrimRule::BlanksAndTabs, nul + "k", nul + "k", nul + "k", nul + "k"},
+        {TrimRule::BlanksTabsReturns, "\r\t k \r\t", "k", "k \r\t", "\r\t k"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.rule));
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(trim(c.in, c.rule), c.both);
+        EXPECT_EQ(trimStart(c.in, c.rule), c.start);
+        EXPECT_EQ(trimEnd(c.in, c.rule), c.end);
+    }
 }
 
 TEST(Text, LeftAndRight) {
@@ -106,24 +123,59 @@ TEST(Text, LeftAndRight) {
     EXPECT_EQ(right("ab", 0), "");
 }
 
-TEST(Text, FoldCase) {
-    const std::pair<char, char> cases[] = {
-        {'a', 'A'},       {'z', 'Z'},       {'A', 'A'},       {'1', '1'},       {'\xE1', '\xC1'},
-        {'\xF1', '\xD1'}, {'\xE7', '\xC7'}, {'\xFE', '\xDE'}, {'\x9A', '\x8A'}, {'\x9C', '\x8C'},
-        {'\x9E', '\x8E'}, {'\xFF', '\x9F'}, {'\xF7', '\xF7'}, // division sign
-        {'\xDF', '\xDF'}, // sharp s has no single upper-case letter
-        {'\xB5', '\xB5'}, {'\xAA', '\xAA'}, {'@', '@'},       {'[', '['},
+TEST(Text, EachCaseRuleFoldsItsOwnLetters) {
+    struct Case {
+        char in;
+        char ascii;  // upper-case form under CaseRule::Ascii
+        char cp1252; // and under CaseRule::Cp1252
     };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(foldCase(in), out) << static_cast<int>(static_cast<unsigned char>(in));
-    EXPECT_EQ(foldCase("M\xFAsica"), "M\xDASICA");
-    EXPECT_TRUE(equalsIgnoreCase("gla", "GLA"));
-    EXPECT_TRUE(equalsIgnoreCase("\x9C"
-                                 "uvre",
-                                 "\x8C"
-                                 "UVRE"));
-    EXPECT_FALSE(equalsIgnoreCase("gla", "glas"));
-    EXPECT_FALSE(equalsIgnoreCase("a\xF7", "A\xD7"));
+    const Case cases[] = {
+        {'a', 'A', 'A'},          {'z', 'Z', 'Z'},          {'A', 'A', 'A'},
+        {'1', '1', '1'},          {'@', '@', '@'},          {'[', '[', '['},
+        {'`', '`', '`'},          {'{', '{', '{'},          {'\xE1', '\xE1', '\xC1'},
+        {'\xF1', '\xF1', '\xD1'}, {'\xE7', '\xE7', '\xC7'}, {'\xFE', '\xFE', '\xDE'},
+        {'\x9A', '\x9A', '\x8A'}, {'\x9C', '\x9C', '\x8C'}, {'\x9E', '\x9E', '\x8E'},
+        {'\xFF', '\xFF', '\x9F'}, {'\xF7', '\xF7', '\xF7'}, // division sign
+        {'\xDF', '\xDF', '\xDF'},                           // sharp s has no single capital
+        {'\xB5', '\xB5', '\xB5'}, {'\xAA', '\xAA', '\xAA'}, {'\xC1', '\xC1', '\xC1'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.in)));
+        EXPECT_EQ(upper(c.in, CaseRule::Ascii), c.ascii);
+        EXPECT_EQ(upper(c.in, CaseRule::Cp1252), c.cp1252);
+    }
+    EXPECT_EQ(upper("M\xFAsica", CaseRule::Cp1252), "M\xDASICA");
+    EXPECT_EQ(upper("M\xFAsica.dbf", CaseRule::Ascii), "M\xFASICA.DBF");
+}
+
+TEST(Text, ComparisonsWithoutRegardToCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool ascii;
+        bool cp1252;
+    };
+    const Case cases[] = {
+        {"gla", "GLA", true, true},
+        {"gla", "glas", false, false},
+        {"asigt.dbf", "ASIGT.DBF", true, true},
+        {"\x9C"
+         "uvre",
+         "\x8C"
+         "UVRE",
+         false, true},
+        {"m\xFAs", "M\xDAS", false, true},
+        {"a\xF7", "A\xD7", false, false},
+        {"", "", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(equalsIgnoreCase(c.a, c.b, CaseRule::Ascii), c.ascii);
+        EXPECT_EQ(equalsIgnoreCase(c.a, c.b, CaseRule::Cp1252), c.cp1252);
+    }
+    // The command line's keywords and the help file's object paths: A-Z only.
+    EXPECT_EQ(lowerAscii("EXPORTAR"), "exportar");
+    EXPECT_EQ(lowerAscii("Importar \xC1/Index.HHC"), "importar \xC1/index.hhc");
 }
 
 TEST(Text, CaseInsensitiveSetIgnoresLetterCase) {

@@ -10,14 +10,8 @@
 namespace pelmira::worktables {
 namespace {
 
-using test::fixture;
-using test::readBytes;
-using test::ScratchFolder;
-using test::workFolder;
-using test::writeBytes;
+using namespace test;
 using ::testing::HasSubstr;
-
-using Bytes = std::vector<unsigned char>;
 
 void putU16(Bytes& b, std::size_t at, unsigned v) {
     b[at] = static_cast<unsigned char>(v & 0xFF);
@@ -138,8 +132,6 @@ TEST(DamagedTables, AreReportedWithTheFileName) {
          "el registro 2 empieza por una marca desconocida"},
         {"unknown code page", [&] { return changed(good, [](Bytes& b) { b[29] = 0xC8; }); },
          "página de códigos"},
-        {"Visual FoxPro without its 263 bytes",
-         [&] { return changed(db3, [](Bytes& b) { b[0] = 0x30; }); }, "263"},
         {"dBase III descriptor past the header",
          [&] { return changed(db3, [](Bytes& b) { putU16(b, 8, 32 + 32 * 2 + 10); }); },
          "pasa del final de la cabecera"},

@@ -1,9 +1,11 @@
+#include "support/error_of.h"
 #include "test_support.h"
 #include "text/error.h"
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,11 +14,7 @@
 namespace pelmira::worktables {
 namespace {
 
-using test::fixture;
-using test::readBytes;
-using test::ScratchFolder;
-using test::workFolder;
-using test::writeBytes;
+using namespace test;
 using ::testing::HasSubstr;
 
 FieldSpec text(const char* name, int width) {
@@ -366,6 +364,70 @@ TEST(FieldAccess, NumbersAsTextAndRounding) {
     EXPECT_EQ(t.integer("C"), 0);
     EXPECT_THROW(t.setNumber("F", std::nan("")), Error);
     t.post();
+}
+
+// A value that does not read as the field needs names the table, the field and the record: the
+// one read, the one edited, or the one being appended (the number it gets).
+TEST(FieldAccess, ValueThatDoesNotReadNamesTableFieldAndRecord) {
+    ScratchFolder dir;
+    {
+        auto t = Table::rebuild(workFolder(dir), "SOLUC",
+                                {text("HORA", 4), integer("I"), logical("L"), text("C", 4)});
+        for (const char* hora : {"2", "x", " 4y "}) {
+            t.append();
+            t.setText("HORA", hora);
+            t.post();
+        }
+    }
+    auto t = Table::open(workFolder(dir), "SOLUC");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"number of a text field",
+         [&] {
+             t.go(2);
+             (void)t.number("HORA");
+         },
+         "'x' no es un valor numérico válido (tabla SOLUC, campo HORA, registro 2)"},
+        {"integer of a text field, blanks trimmed",
+         [&] {
+             t.go(3);
+             (void)t.integer("hora");
+         },
+         "'4y' no es un valor entero válido (tabla SOLUC, campo HORA, registro 3)"},
+        {"logical of a text field",
+         [&] {
+             t.go(2);
+             (void)t.logical("HORA");
+         },
+         "'x' no es un valor lógico válido (tabla SOLUC, campo HORA, registro 2)"},
+        {"text into an integer field, editing",
+         [&] {
+             t.go(1);
+             t.edit();
+             t.setText("I", "doce");
+         },
+         "'doce' no es un valor numérico válido (tabla SOLUC, campo I, registro 1)"},
+        {"text into a logical field, appending",
+         [&] {
+             t.append();
+             t.setText("L", "quiza");
+         },
+         "'quiza' no es un valor lógico válido (tabla SOLUC, campo L, registro 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pelmira::testing::errorOf(c.call), c.message);
+        t.cancel();
+    }
+    // A foreign table names itself as opened.
+    auto foreign = Table::openFile(fixture("vfp_short_header.dbf"));
+    EXPECT_EQ(pelmira::testing::errorOf([&] { (void)foreign.number("ASIG"); }),
+              "'MAT' no es un valor numérico válido (tabla vfp_short_header, campo ASIG, "
+              "registro 1)");
 }
 
 TEST(FieldAccess, MissingFieldNamesTableAndField) {
@@ -843,6 +905,78 @@ TEST(ForeignTables, VisualFoxPro) {
     EXPECT_FALSE(t.next());
     EXPECT_TRUE(t.locate({{"CNT", "-7"}, {"NAME", "N\xFAria"}}));
     EXPECT_EQ(t.recNo(), 2u);
+}
+
+// Visual FoxPro keeps 263 bytes after the terminator; a table without them (its header length
+// ending right after the terminator, as some writers leave it) reads as well. The header length
+// decides where the records start; descriptors or a terminator outside it are damage.
+TEST(ForeignTables, VisualFoxProHeaderLengthSaysWhereTheRecordsStart) {
+    const Bytes shortHeader = readBytes(fixture("vfp_short_header.dbf"));
+    constexpr std::size_t kHeaderLength = 32 + 32 * 5 + 1;
+    ASSERT_EQ(shortHeader[8] | shortHeader[9] << 8, static_cast<int>(kHeaderLength));
+    // The same table with `extra` bytes after the terminator, covered by the header length.
+    const auto withRoom = [&](std::size_t extra) {
+        Bytes b = shortHeader;
+        b.insert(b.begin() + kHeaderLength, extra, 0x00);
+        b[8] = static_cast<unsigned char>((kHeaderLength + extra) & 0xFF);
+        b[9] = static_cast<unsigned char>((kHeaderLength + extra) >> 8);
+        return b;
+    };
+    const auto withHeaderLength = [&](std::size_t length) {
+        Bytes b = shortHeader;
+        b[8] = static_cast<unsigned char>(length & 0xFF);
+        b[9] = static_cast<unsigned char>(length >> 8);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* damage; // part of the message; nullptr: the table reads
+    };
+    const std::vector<Case> cases = {
+        {"no room after the terminator", shortHeader, nullptr},
+        {"one byte after the terminator", withRoom(1), nullptr},
+        {"the whole 263-byte area", withRoom(263), nullptr},
+        {"terminator outside the header length", withHeaderLength(kHeaderLength - 1),
+         "no terminan dentro de la cabecera"},
+        {"last descriptor cut by the header length", withHeaderLength(kHeaderLength - 20),
+         "pasa del final de la cabecera"},
+        {"records said to start one byte late", withHeaderLength(kHeaderLength + 1),
+         "el registro 1 empieza por una marca desconocida"},
+        {"a record cut off", Bytes(shortHeader.begin(), shortHeader.end() - 10),
+         "anuncia 2 registros, pero el archivo solo tiene sitio para 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        writeBytes(dir / "SOLUC.DBF", c.bytes);
+        if (c.damage != nullptr) {
+            EXPECT_THAT(pelmira::testing::errorOf([&] {
+                            auto t = Table::open(workFolder(dir), "SOLUC");
+                            for (bool more = t.first(); more; more = t.next())
+                                for (const auto& f : t.fields())
+                                    (void)t.text(f.name);
+                        }),
+                        HasSubstr(c.damage));
+            continue;
+        }
+        auto t = Table::open(workFolder(dir), "SOLUC");
+        ASSERT_EQ(t.fields().size(), 5u);
+        EXPECT_EQ(t.recordCount(), 2u);
+        ASSERT_TRUE(t.first());
+        EXPECT_EQ(t.text("ASIG"), "MAT");
+        EXPECT_EQ(t.text("TAREA"), "*479");
+        EXPECT_EQ(t.integer("DIA"), 1);
+        EXPECT_EQ(t.number("HORA"), 2);
+        EXPECT_TRUE(t.logical("FIJA"));
+        ASSERT_TRUE(t.next());
+        EXPECT_EQ(t.text("ASIG"), "M\xFAsica");
+        EXPECT_TRUE(t.isBlank("TAREA"));
+        EXPECT_EQ(t.integer("DIA"), -3);
+        EXPECT_TRUE(t.isBlank("HORA"));
+        EXPECT_FALSE(t.logical("FIJA"));
+        EXPECT_FALSE(t.next());
+    }
 }
 
 } // namespace

@@ -22,6 +22,9 @@ using pelmira::testing::readBytes;
 using pelmira::testing::ScratchFolder;
 using pelmira::testing::writeBytes;
 
+// The bytes of a table file.
+using Bytes = std::vector<unsigned char>;
+
 // The scratch folder as a work folder.
 inline WorkFolder workFolder(const ScratchFolder& dir) {
     return WorkFolder(dir.path());

@@ -83,6 +83,37 @@ TEST(WorkFolderFiles, FindsNamesInAnyLetterCase) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"proft.mdx"});
 }
 
+// Every spelling of a name, as Windows compares the names the program uses (ASCII letters
+// without regard to case, other bytes as they are): the exact one first, then in name order.
+TEST(WorkFolderFiles, SpellingsOfANameExactFirstThenInNameOrder) {
+    ScratchFolder dir;
+    const WorkFolder folder = workFolder(dir);
+    for (const char* name :
+         {"soluc.dbf", "SOLUC.DBF", "Soluc.Dbf", "SOLUC.DBF.bak", "SOLUCX.DBF", "M\xFAsica.dbf"})
+        writeBytes(dir / name, {1});
+    struct Case {
+        std::string name;
+        std::vector<std::string> spellings;
+    };
+    const std::vector<Case> cases = {
+        {"SOLUC.DBF", {"SOLUC.DBF", "Soluc.Dbf", "soluc.dbf"}},
+        {"soluc.dbf", {"soluc.dbf", "SOLUC.DBF", "Soluc.Dbf"}},
+        {"sOLUC.dbf", {"SOLUC.DBF", "Soluc.Dbf", "soluc.dbf"}},
+        {"m\xFAsica.DBF", {"M\xFAsica.dbf"}},
+        {"M\xDAsica.dbf", {}}, // an accented capital is another byte
+        {"SOLUC", {}},
+        {"HTEMP/SOLUC.DBF", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> found;
+        for (const fs::path& p : folder.spellingsOf(c.name))
+            found.push_back(p.filename().string());
+        EXPECT_EQ(found, c.spellings);
+    }
+}
+
 TEST(WorkFolderFiles, MissingFolderFindsNothing) {
     ScratchFolder dir;
     const WorkFolder folder(dir / "HTEMP");

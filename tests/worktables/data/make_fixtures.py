@@ -41,3 +41,34 @@ make('vfp_types.dbf',
      [('Ana', 3, 3.5, 12.34, datetime.datetime(2020, 5, 6, 7, 8, 9), True,
        datetime.date(2001, 2, 3), 2.5),
       ('Núria', -7, -1.25, -1, None, False, None, None)])
+
+
+# Visual FoxPro as some writers leave it: the header length ends right after the terminator, with
+# none of the 263 bytes Visual FoxPro keeps there, and the records start at once. python3-dbf
+# always writes those bytes, so the file is written byte by byte: a SOLUC-like table with a text,
+# a little-endian integer, a number and a logical, language driver 0x03 (Windows-1252).
+def vfp_short_header(name):
+    import struct
+    fields = [('ASIG', 'C', 10, 0), ('TAREA', 'C', 10, 0), ('DIA', 'I', 4, 0),
+              ('HORA', 'N', 4, 1), ('FIJA', 'L', 1, 0)]
+    rows = [(b'MAT', b'*479', 1, b' 2.0', b'T'),
+            ('Música'.encode('cp1252'), b'', -3, b'    ', b'F')]
+    record_len = 1 + sum(f[2] for f in fields)
+    header_len = 32 + 32 * len(fields) + 1
+    out = bytearray(struct.pack('<BBBBIHH', 0x30, 126, 12, 10, len(rows), header_len, record_len))
+    out += bytes(17) + b'\x03' + bytes(2)
+    offset = 1
+    for fname, ftype, flen, dec in fields:
+        out += struct.pack('<11scIBB14x', fname.encode(), ftype.encode(), offset, flen, dec)
+        offset += flen
+    out += b'\r'
+    assert len(out) == header_len
+    for asig, tarea, dia, hora, fija in rows:
+        out += b' ' + asig.ljust(10, b' ') + tarea.ljust(10, b' ') + struct.pack('<i', dia)
+        out += hora + fija
+    out += b'\x1a'
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(out)
+
+
+vfp_short_header('vfp_short_header.dbf')
