@@ -15,9 +15,10 @@ int main(int argc, char** argv) {
     // beside this one (an installed folder, symbolic links resolved), that is where its help
     // belongs; elsewhere (a build tree, a build without the window) there is none to name.
     const std::filesystem::path self = platform::executablePath(argv[0]);
+    std::filesystem::path window = self.parent_path() / "pelmira";
+    window += self.extension();
     std::error_code ec;
-    if (std::filesystem::is_regular_file(
-            self.parent_path() / ("pelmira" + self.extension().string()), ec))
+    if (std::filesystem::is_regular_file(window, ec))
         env.windowHelpFile = self.parent_path() / "ITACA.chm";
     const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
     return cli::runCli(cli::Args(args.begin(), args.end()), env);

@@ -176,8 +176,7 @@ TEST_F(AccentedNames, ExportCheckImportAndDumpAsWithPlainNames) {
     ASSERT_EQ(cli({"import", plainXml, "--workdir", plainWork}).status, 0);
     const auto imported = cli({"import", xml, "--workdir", work});
     ASSERT_EQ(imported.status, 0) << imported.err;
-    EXPECT_EQ(tmp.names(),
-              (std::vector<std::string>{"año", "plain", "stderr.txt", "stdout.txt", "Çurso"}));
+    EXPECT_EQ(tmp.names(), (std::vector<std::string>{"año", "plain", "Çurso"}));
     const fs::path result = tmp / "año" / "ResultadoHorvexhorario Ñ.xml";
     ASSERT_TRUE(fs::is_regular_file(result));
     EXPECT_EQ(withoutStamp(testing::readFile(result)),
