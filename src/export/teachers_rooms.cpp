@@ -49,7 +49,7 @@ void ExportRun::BuildTeachers() {
                 report.cut(table, "F_TOMAPOS", since, where);
                 report.cut(table, "ENSENANZA", programme, where);
                 idNumbers.add(report, text::left(idNumber, 14), "docente", teacher.position(), {},
-                              "DNI");
+                              "DNI", causes::teacherIdRepeated);
             }
 
             table.append();
@@ -97,7 +97,7 @@ void ExportRun::BuildRooms() {
                 report.cut(table, "NOMBRE", name, where);
                 report.cut(table, "ABREV_ITACA", itacaCode, where);
                 roomCodes.add(report, text::left(itacaCode, 10), "aula", room.position(), itacaCode,
-                              "código");
+                              "código", causes::roomCodeRepeated);
             }
 
             table.append();

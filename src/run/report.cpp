@@ -1,9 +1,8 @@
 #include "run/report.h"
 
+#include "run/report_summary.h"
 #include "text/text.h"
 #include "worktables/table.h"
-
-#include <map>
 
 namespace pelmira::run {
 
@@ -59,6 +58,45 @@ std::size_t RunReport::count(std::string_view kind) const {
     return n;
 }
 
+std::string noticeCount(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " aviso" : " avisos");
+}
+
+std::size_t ReportStepBlock::count() const {
+    std::size_t total = 0;
+    for (const auto& k : kinds)
+        total += k.events.size();
+    return total;
+}
+
+std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& events) {
+    std::vector<ReportStepBlock> steps;
+    // The block of the last event: events come in runs of one step and kind.
+    ReportStepBlock* step = nullptr;
+    ReportKindBlock* kind = nullptr;
+    for (const auto& e : events) {
+        if (!step || step->step != e.step) {
+            step = nullptr;
+            for (auto& s : steps)
+                if (s.step == e.step)
+                    step = &s;
+            if (!step)
+                step = &steps.emplace_back(ReportStepBlock{e.step, {}});
+            kind = nullptr;
+        }
+        if (!kind || kind->kind != e.kind) {
+            kind = nullptr;
+            for (auto& k : step->kinds)
+                if (k.kind == e.kind)
+                    kind = &k;
+            if (!kind)
+                kind = &step->kinds.emplace_back(ReportKindBlock{e.kind, {}});
+        }
+        kind->events.push_back(&e);
+    }
+    return steps;
+}
+
 std::string formatReport(const std::vector<ReportEvent>& events, std::string_view title) {
     std::string out(title);
     out += '\n';
@@ -67,38 +105,11 @@ std::string formatReport(const std::vector<ReportEvent>& events, std::string_vie
         return out;
     }
 
-    // Steps in the order they first reported, kinds likewise within each step.
-    struct KindBlock {
-        std::string kind;
-        std::vector<const ReportEvent*> events;
-    };
-    struct StepBlock {
-        std::string step;
-        std::vector<KindBlock> kinds;
-    };
-    std::vector<StepBlock> steps;
-    for (const auto& e : events) {
-        StepBlock* step = nullptr;
-        for (auto& s : steps)
-            if (s.step == e.step)
-                step = &s;
-        if (!step)
-            step = &steps.emplace_back(StepBlock{e.step, {}});
-        KindBlock* kind = nullptr;
-        for (auto& k : step->kinds)
-            if (k.kind == e.kind)
-                kind = &k;
-        if (!kind)
-            kind = &step->kinds.emplace_back(KindBlock{e.kind, {}});
-        kind->events.push_back(&e);
-    }
-
-    for (const auto& step : steps) {
-        std::size_t total = 0;
-        for (const auto& k : step.kinds)
-            total += k.events.size();
-        out += "\n" + step.step + " (" + std::to_string(total) +
-               (total == 1 ? " aviso" : " avisos") + ")\n";
+    out += '\n';
+    out += formatSummary(summarize(events));
+    out += "\nDetalle\n";
+    for (const auto& step : reportDetails(events)) {
+        out += "\n" + step.step + " (" + noticeCount(step.count()) + ")\n";
         for (const auto& k : step.kinds) {
             out += "  " + std::string(kindHeading(k.kind)) + " [" + k.kind +
                    "]: " + std::to_string(k.events.size()) + "\n";
@@ -106,8 +117,7 @@ std::string formatReport(const std::vector<ReportEvent>& events, std::string_vie
                 out += "    " + e->line() + "\n";
         }
     }
-    out += "\nTotal: " + std::to_string(events.size()) +
-           (events.size() == 1 ? " aviso.\n" : " avisos.\n");
+    out += "\nTotal: " + noticeCount(events.size()) + ".\n";
     return out;
 }
 
@@ -118,13 +128,26 @@ int StepReport::fieldWidth(const worktables::Table& table, std::string_view fiel
     return 0;
 }
 
+const ReportCause StepReport::kCutCause{ReportCost::Cut,
+                                        "{n} [texto recortado|textos recortados] a los {s}: {v}"};
+
+std::string StepReport::cutSubject(const worktables::Table& table, std::string_view field,
+                                   int width) {
+    return std::to_string(width) + " caracteres de " + std::string(field) + " en " + table.name();
+}
+
+std::string StepReport::utf8Of(std::string_view cp1252) {
+    return text::toUtf8(cp1252);
+}
+
 std::string StepReport::cutMessage(std::string_view field, std::string_view value, int width) {
     return std::string(field) + " " + text::toUtf8(value) + " recortado a " +
            std::to_string(width) + " caracteres";
 }
 
 void KeyOwners::add(const StepReport& report, std::string_view key, const char* elementName,
-                    std::size_t position, std::string_view shownKey, const char* keyName) {
+                    std::size_t position, std::string_view shownKey, const char* keyName,
+                    const ReportCause& cause) {
     if (!report.on() || key.empty())
         return;
     const auto [it, added] = owners_.try_emplace(std::string(key), position);
@@ -132,9 +155,10 @@ void KeyOwners::add(const StepReport& report, std::string_view key, const char* 
         return;
     const std::string owner = std::string(elementName) + " " + std::to_string(it->second);
     report.emit("clave_repetida", [&] {
-        return std::pair{elementAt(elementName, position, shownKey),
+        return EventText{elementAt(elementName, position, shownKey),
                          std::string(keyName) + " " + text::toUtf8(key) + " ya es del " + owner +
-                             "; las búsquedas por " + keyName + " solo encuentran el " + owner};
+                             "; las búsquedas por " + keyName + " solo encuentran el " + owner,
+                         &cause, text::toUtf8(shownKey.empty() ? key : shownKey)};
     });
 }
 

@@ -23,20 +23,55 @@ struct FieldSpec;
 
 namespace pelmira::run {
 
+// What an event costs, the most serious first: the order of the summary.
+enum class ReportCost {
+    Lost,  // an element, line or record that does not reach the other system
+    Empty, // it reaches it with a value left empty (a class without teacher or room)
+    Cut,   // a text cut to the width of its field
+    Note,  // nothing is lost, but the user should know (another template, a shared key)
+};
+
+// Why events happen, as the summary tells it: one line per cause (and subject), counting its
+// events and naming the values that caused them. Causes are static: an event points to one.
+//
+// `summary` is the line's pattern, in Spanish: {n} the number of events, {v} the list of the
+// distinct values ("LABORATORIO0 a LABORATORIO3"), {s} the subject; [one|many] chooses by the
+// number of events, <one|many> by the number of distinct values. "{n} [línea|líneas] de horario
+// sin aula: <el código|los códigos> {v} no <cabe|caben> en los 10 caracteres de AULAT".
+struct ReportCause {
+    ReportCost cost;
+    std::string_view summary;
+};
+
 struct ReportEvent {
     std::string step;     // the operation: "BuildSubjectNames", ..., "Importar"
     std::string kind;     // a short stable identifier of the kind of event, for counting
     std::string location; // "contenido 17 (MAT1)", "horario_grupo 204", "SOLUC registro 88"
     std::string message;  // what happened and why, in Spanish
+    // For the summary: the cause, the value that caused the event (a room code, a DNI) and what
+    // the cause is about when one cause serves many (a field of a table); all may be empty.
+    const ReportCause* cause = nullptr;
+    std::string value;
+    std::string subject;
 
     // "location: message", the line the report shows.
     std::string line() const { return location + ": " + message; }
 };
 
+// What a step builds for one event, only when an observer listens.
+struct EventText {
+    std::string location;
+    std::string message;
+    const ReportCause* cause = nullptr;
+    std::string value = {};
+    std::string subject = {};
+};
+
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    virtual void event(const ReportEvent& e) = 0;
+    // The event is the observer's to keep.
+    virtual void event(ReportEvent&& e) = 0;
 };
 
 // The kinds of event, with the heading the report gives each.
@@ -50,7 +85,7 @@ std::string_view kindHeading(std::string_view code); // the code itself when unk
 // An observer that keeps every event, in the order reported.
 class RunReport : public RunObserver {
 public:
-    void event(const ReportEvent& e) override { events_.push_back(e); }
+    void event(ReportEvent&& e) override { events_.push_back(std::move(e)); }
     const std::vector<ReportEvent>& events() const { return events_; }
     bool empty() const { return events_.empty(); }
     std::size_t count(std::string_view kind) const;
@@ -59,9 +94,26 @@ private:
     std::vector<ReportEvent> events_;
 };
 
-// The report as text, the same for every front end: one block per step in the order the steps
-// ran, in it one block per kind of event (heading and count) with the events' lines.
+// The report as text, the same for every front end: the summary (report_summary.h), then the
+// details: one block per step in the order the steps ran, in it one block per kind of event
+// (heading and count) with the events' lines.
 std::string formatReport(const std::vector<ReportEvent>& events, std::string_view title);
+
+// The details as the report groups them: steps in the order they first reported, kinds likewise
+// within each step, events in the order reported.
+struct ReportKindBlock {
+    std::string kind;
+    std::vector<const ReportEvent*> events;
+};
+struct ReportStepBlock {
+    std::string step;
+    std::vector<ReportKindBlock> kinds;
+    std::size_t count() const;
+};
+std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& events);
+
+// "1 aviso", "12 avisos".
+std::string noticeCount(std::size_t n);
 
 // The reporting end of one step. emit() tests the observer first and calls `build` (returning
 // the location and the message) only when there is one.
@@ -74,8 +126,9 @@ public:
     template <class Build> void emit(const char* kind, Build&& build) const {
         if (!observer_)
             return;
-        std::pair<std::string, std::string> where = build();
-        observer_->event(ReportEvent{step_, kind, std::move(where.first), std::move(where.second)});
+        EventText told = build();
+        observer_->event(ReportEvent{step_, kind, std::move(told.location), std::move(told.message),
+                                     told.cause, std::move(told.value), std::move(told.subject)});
     }
 
     // Reports a cp1252 `value` that the text field `field` of `table` cannot hold whole: "DNI
@@ -87,13 +140,18 @@ public:
             return;
         const int width = fieldWidth(table, field);
         if (width > 0 && value.size() > std::size_t(width))
-            observer_->event(
-                ReportEvent{step_, "recorte", where(), cutMessage(field, value, width)});
+            observer_->event(ReportEvent{step_, "recorte", where(), cutMessage(field, value, width),
+                                         &kCutCause, utf8Of(value),
+                                         cutSubject(table, field, width)});
     }
 
 private:
     static int fieldWidth(const worktables::Table& table, std::string_view field);
     static std::string cutMessage(std::string_view field, std::string_view value, int width);
+    static std::string cutSubject(const worktables::Table& table, std::string_view field,
+                                  int width);
+    static std::string utf8Of(std::string_view cp1252);
+    static const ReportCause kCutCause;
 
     RunObserver* observer_;
     const char* step_;
@@ -104,9 +162,11 @@ private:
 // nothing while no observer listens.
 class KeyOwners {
 public:
-    // `key` as stored (cut to the field's width), cp1252; an empty key is not a key.
+    // `key` as stored (cut to the field's width), cp1252; an empty key is not a key. `cause`
+    // words the summary; its values are the elements' own keys (`shownKey`, else `key`).
     void add(const StepReport& report, std::string_view key, const char* elementName,
-             std::size_t position, std::string_view shownKey, const char* keyName);
+             std::size_t position, std::string_view shownKey, const char* keyName,
+             const ReportCause& cause);
 
 private:
     std::unordered_map<std::string, std::size_t> owners_; // key -> position of its first element
