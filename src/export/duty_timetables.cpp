@@ -46,6 +46,7 @@ void ExportRun::ApplyDutyTimetables() {
     auto asigt = Table::open(folder_, "ASIGT");
     auto profes = Table::open(folder_, "PROFT");
     const run::StepReport report(state_.observer, "ApplyDutyTimetables");
+    const std::string chosenShown = report.on() ? run::shown(state_.templateCode) : std::string();
 
     // Every line counts, a single one too.
     for (std::size_t i = 0; i < lines.count(); ++i) {
@@ -65,14 +66,14 @@ void ExportRun::ApplyDutyTimetables() {
 
         const auto where = [&] { return run::elementAt("horario_ocupacion", line.position()); };
         if (exportState_.chosenTemplateOnly && templateOfLine != state_.templateCode) {
-            report.emit("otra_plantilla", [&] {
-                return run::EventText{where(),
-                                      "no se cuenta, es de la plantilla " +
-                                          run::shown(templateOfLine) + " y no de la elegida " +
-                                          run::shown(state_.templateCode),
-                                      &causes::otherTemplateDutyLine, run::shown(templateOfLine),
-                                      run::shown(state_.templateCode)};
-            });
+            report.write("otra_plantilla", causes::otherTemplateDutyLine,
+                         [&](run::EventBuffers& t) {
+                             (t.location << "horario_ocupacion ").number(line.position());
+                             t.value.shown(templateOfLine);
+                             t.subject << chosenShown;
+                             t.message << "no se cuenta, es de la plantilla " << t.value
+                                       << " y no de la elegida " << chosenShown;
+                         });
             continue;
         }
         if (!teacherFound && !dni.empty())

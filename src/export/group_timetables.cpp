@@ -116,20 +116,27 @@ void ExportRun::ApplyGroupTimetables() {
                 "contenido " + run::shown(subject) + " en el grupo " + run::shown(group)};
     };
 
+    // The texts the report repeats for many lines, made once.
+    const std::string chosenShown = report.on() ? run::shown(state_.templateCode) : std::string();
+    // Why, by group, course and subject: the lines of one class share it.
+    std::unordered_map<std::string, NoRowsWhy> whyByClass;
+    std::string classKey;
+
     if (lines.count() >= 2) {
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
             if (const std::string plantilla = line.attr("plantilla");
                 plantilla != state_.templateCode) {
-                report.emit("otra_plantilla", [&] {
-                    return run::EventText{where(),
-                                          "no se cuenta, es de la plantilla " +
-                                              run::shown(plantilla) + " y no de la elegida " +
-                                              run::shown(state_.templateCode),
-                                          &causes::otherTemplateClassLine, run::shown(plantilla),
-                                          run::shown(state_.templateCode)};
-                });
+                // The most frequent event of all: written in place.
+                report.write("otra_plantilla", causes::otherTemplateClassLine,
+                             [&](run::EventBuffers& t) {
+                                 (t.location << "horario_grupo ").number(line.position());
+                                 t.value.shown(plantilla);
+                                 t.subject << chosenShown;
+                                 t.message << "no se cuenta, es de la plantilla " << t.value
+                                           << " y no de la elegida " << chosenShown;
+                             });
                 continue;
             }
             const std::string group = line.attr("grupo");
@@ -142,15 +149,23 @@ void ExportRun::ApplyGroupTimetables() {
             // after every base row, so this is always a base row.
             if (!asigt.locate(
                     {{"CLAVE", group}, {"CLAVECURSO", course}, {"ASIG_ITACA", subject}})) {
-                report.emit("sin_fila_base", [&] {
-                    NoRowsWhy why = whyNoBaseRow(group, course, subject);
-                    return run::EventText{where(),
-                                          "se descarta, no hay fila en ASIGT para grupo " +
-                                              run::shown(group) + ", curso " + run::shown(course) +
-                                              ", contenido " + run::shown(subject) + " (" +
-                                              why.why + ")",
-                                          why.lineCause, std::move(why.value)};
-                });
+                if (report.on()) {
+                    classKey.assign(subject).append("\x1f").append(course).append("\x1f").append(
+                        group);
+                    auto found = whyByClass.find(classKey);
+                    if (found == whyByClass.end())
+                        found = whyByClass.emplace(classKey, whyNoBaseRow(group, course, subject))
+                                    .first;
+                    const NoRowsWhy& why = found->second;
+                    report.write("sin_fila_base", *why.lineCause, [&](run::EventBuffers& t) {
+                        (t.location << "horario_grupo ").number(line.position());
+                        t.message << "se descarta, no hay fila en ASIGT para grupo ";
+                        t.message.shown(group) << ", curso ";
+                        t.message.shown(course) << ", contenido ";
+                        t.message.shown(subject) << " (" << why.why << ")";
+                        t.value << why.value;
+                    });
+                }
                 continue;
             }
             const std::uint32_t base = asigt.recNo();
@@ -257,15 +272,14 @@ void ExportRun::ApplyGroupTimetables() {
     for (std::uint32_t recNo = 1; recNo <= records; ++recNo) {
         asigt.go(recNo);
         if (!asigt.isDeleted() && !touchedRows.contains(recNo)) {
-            report.emit("fila_borrada", [&] {
-                return run::EventText{"ASIGT registro " + std::to_string(recNo),
-                                      "se borra la fila de grupo " +
-                                          run::shown(asigt.text("CLAVE")) + ", contenido " +
-                                          run::shown(asigt.text("ASIG_ITACA")) +
-                                          ", ninguna línea de la plantilla " +
-                                          run::shown(state_.templateCode) + " la usa",
-                                      &causes::rowUnused, run::shown(asigt.text("ASIG_ITACA")),
-                                      run::shown(state_.templateCode)};
+            report.write("fila_borrada", causes::rowUnused, [&](run::EventBuffers& t) {
+                (t.location << "ASIGT registro ").number(recNo);
+                t.value.shown(asigt.text("ASIG_ITACA"));
+                t.subject << chosenShown;
+                t.message << "se borra la fila de grupo ";
+                t.message.shown(asigt.text("CLAVE"))
+                    << ", contenido " << t.value << ", ninguna línea de la plantilla "
+                    << chosenShown << " la usa";
             });
             asigt.deleteRecord();
         }

@@ -40,16 +40,18 @@ const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, cons
     return cache.emplace(value, std::move(found)).first->second;
 }
 
-// Tells `report` (when there is one) about the current record: `message` gives the text and
-// `value` the value of `cause` that the summary names (a cp1252 code; none for nullptr).
+// Tells `report` (when there is one) about the current record: `message` writes the text and
+// `value` is the value of `cause` that the summary names (a cp1252 code; none for nullptr). A
+// large SOLUC may give an event for most records: the texts are written in place.
 template <class Message>
 void tell(const run::StepReport* report, const Table& soluc, const char* kind,
           const run::ReportCause& cause, const std::string* value, Message&& message) {
-    if (report && report->on())
-        report->emit(kind, [&] {
-            return run::EventText{"SOLUC registro " + std::to_string(soluc.recNo()),
-                                  std::string(message()), &cause,
-                                  value ? run::shown(*value) : std::string()};
+    if (report)
+        report->write(kind, cause, [&](run::EventBuffers& t) {
+            (t.location << "SOLUC registro ").number(soluc.recNo());
+            message(t.message);
+            if (value)
+                t.value.shown(*value);
         });
 }
 
@@ -58,9 +60,10 @@ bool placedOrTold(const Table& soluc, const run::StepReport* report,
                   const run::ReportCause& cause) {
     if (isPlaced(soluc))
         return true;
-    tell(report, soluc, "no_colocado", cause, nullptr, [&] {
-        return "se descarta, no está colocado (DIA " + run::shown(soluc.text("DIA")) + ", HORA " +
-               run::shown(soluc.text("HORA")) + ")";
+    tell(report, soluc, "no_colocado", cause, nullptr, [&](run::TextBuffer& m) {
+        m << "se descarta, no está colocado (DIA ";
+        m.shown(soluc.text("DIA")) << ", HORA ";
+        m.shown(soluc.text("HORA")) << ")";
     });
     return false;
 }
@@ -70,20 +73,22 @@ std::string_view dayLetterOrTold(const Table& soluc, const run::StepReport* repo
     const std::string_view letter = dayLetter(day);
     if (letter.empty()) {
         const std::string dayText = std::to_string(day);
-        tell(report, soluc, "dia_fuera", causes::dayOutOfWeek, &dayText, [&] {
-            return "el DIA " + dayText + " no es un día de 1 a 7; dia_semana queda vacío";
+        tell(report, soluc, "dia_fuera", causes::dayOutOfWeek, &dayText, [&](run::TextBuffer& m) {
+            m << "el DIA " << dayText << " no es un día de 1 a 7; dia_semana queda vacío";
         });
     }
     return letter;
 }
 
 // "se descarta, el grupo 1A no está en GRUPOST" / "el aula A1 no está en AULAT; aula queda vacía"
-std::string dropped(const char* what, const std::string& code, const char* table) {
-    return "se descarta, " + std::string(what) + " " + run::shown(code) + " no está en " + table;
+void dropped(run::TextBuffer& m, const char* what, const std::string& code, const char* table) {
+    m << "se descarta, " << what << " ";
+    m.shown(code) << " no está en " << table;
 }
-std::string leftEmpty(const char* what, const std::string& code, const char* table,
-                      const char* outcome) {
-    return std::string(what) + " " + run::shown(code) + " no está en " + table + "; " + outcome;
+void leftEmpty(run::TextBuffer& m, const char* what, const std::string& code, const char* table,
+               const char* outcome) {
+    m << what << " ";
+    m.shown(code) << " no está en " << table << "; " << outcome;
 }
 
 // The period of the record's slot: the first DIASHORAST row whose HORA equals the text of
@@ -94,8 +99,9 @@ bool lookUpPeriod(const Table& soluc, const LookupTables& t, std::string& order,
     const auto& period =
         lookUp(t.slotCache, t.slots, "HORA", slot, {"SESION_ORDEN", "HORADESDE", "HORAHASTA"});
     if (!period) {
-        tell(report, soluc, "sesion_no_encontrada", cause, &slot, [&] {
-            return "se descarta, la sesión " + run::shown(slot) + " no está en la plantilla";
+        tell(report, soluc, "sesion_no_encontrada", cause, &slot, [&](run::TextBuffer& m) {
+            m << "se descarta, la sesión ";
+            m.shown(slot) << " no está en la plantilla";
         });
         return false;
     }
@@ -119,7 +125,7 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
         lookUp(t.groupCache, t.groups, "ABREV", groupCode, {"CLAVE", "CLAVECURSO", "ENSENANZA"});
     if (!group) {
         tell(report, soluc, "grupo_no_encontrado", causes::groupNotFound, &groupCode,
-             [&] { return dropped("el grupo", groupCode, "GRUPOST"); });
+             [&](run::TextBuffer& m) { dropped(m, "el grupo", groupCode, "GRUPOST"); });
         return std::nullopt;
     }
     line.grupo = (*group)[0];
@@ -130,7 +136,7 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     const auto& subject = lookUp(t.subjectCache, t.subjects, "COD", subjectCode, {"ABREV_ITACA"});
     if (!subject) {
         tell(report, soluc, "contenido_no_encontrado", causes::subjectNotFound, &subjectCode,
-             [&] { return dropped("el contenido", subjectCode, "ASIGNOMT"); });
+             [&](run::TextBuffer& m) { dropped(m, "el contenido", subjectCode, "ASIGNOMT"); });
         return std::nullopt;
     }
     line.contenido = (*subject)[0];
@@ -143,8 +149,9 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     else
         tell(report, soluc, "docente_no_encontrado",
              teacherCode.empty() ? causes::classWithoutTeacher : causes::classTeacherNotFound,
-             &teacherCode,
-             [&] { return leftEmpty("el profesor", teacherCode, "PROFT", "docente queda vacío"); });
+             &teacherCode, [&](run::TextBuffer& m) {
+                 leftEmpty(m, "el profesor", teacherCode, "PROFT", "docente queda vacío");
+             });
 
     const std::string roomCode = soluc.text("AULA");
     const auto& room = lookUp(t.roomCache, t.rooms, "ABREV", roomCode, {"ABREV_ITACA"});
@@ -153,7 +160,9 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     else
         tell(report, soluc, "aula_no_encontrada",
              roomCode.empty() ? causes::classWithoutRoom : causes::roomNotFound, &roomCode,
-             [&] { return leftEmpty("el aula", roomCode, "AULAT", "aula queda vacía"); });
+             [&](run::TextBuffer& m) {
+                 leftEmpty(m, "el aula", roomCode, "AULAT", "aula queda vacía");
+             });
 
     if (!lookUpPeriod(soluc, t, line.sesion_orden, line.hora_desde, line.hora_hasta, report,
                       causes::classPeriodNotFound))
@@ -172,7 +181,7 @@ std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTabl
     const auto& duty = lookUp(t.subjectCache, t.subjects, "COD", dutyCode, {"ABREV_ITACA"});
     if (!duty) {
         tell(report, soluc, "ocupacion_no_encontrada", causes::dutyNotFound, &dutyCode,
-             [&] { return dropped("la ocupación", dutyCode, "ASIGNOMT"); });
+             [&](run::TextBuffer& m) { dropped(m, "la ocupación", dutyCode, "ASIGNOMT"); });
         return std::nullopt;
     }
     line.ocupacion = (*duty)[0];
@@ -183,7 +192,8 @@ std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTabl
     if (!teacher) {
         tell(report, soluc, "docente_no_encontrado",
              teacherCode.empty() ? causes::dutyWithoutTeacher : causes::dutyTeacherNotFound,
-             &teacherCode, [&] { return dropped("el profesor", teacherCode, "PROFT"); });
+             &teacherCode,
+             [&](run::TextBuffer& m) { dropped(m, "el profesor", teacherCode, "PROFT"); });
         return std::nullopt;
     }
     line.docente = (*teacher)[0];

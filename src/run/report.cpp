@@ -4,6 +4,10 @@
 #include "text/text.h"
 #include "worktables/table.h"
 
+#include <charconv>
+#include <cstring>
+#include <utility>
+
 namespace pelmira::run {
 
 const std::vector<ReportKind>& reportKinds() {
@@ -51,6 +55,71 @@ std::string_view kindHeading(std::string_view code) {
     return code;
 }
 
+std::string ReportEvent::line() const {
+    std::string s;
+    s.reserve(location.size() + 2 + message.size());
+    s.append(location).append(": ").append(message);
+    return s;
+}
+
+namespace {
+constexpr std::size_t kBlockSize = 256 * 1024;
+} // namespace
+
+RunReport::RunReport(RunReport&& other) noexcept
+    : events_(std::move(other.events_)), blocks_(std::move(other.blocks_)),
+      free_(std::exchange(other.free_, nullptr)), left_(std::exchange(other.left_, 0)) {
+    other.events_.clear();
+    other.blocks_.clear();
+}
+
+RunReport& RunReport::operator=(RunReport&& other) noexcept {
+    if (this != &other) {
+        for (char* block : blocks_)
+            delete[] block;
+        events_ = std::move(other.events_);
+        blocks_ = std::move(other.blocks_);
+        free_ = std::exchange(other.free_, nullptr);
+        left_ = std::exchange(other.left_, 0);
+        other.events_.clear();
+        other.blocks_.clear();
+    }
+    return *this;
+}
+
+RunReport::~RunReport() {
+    for (char* block : blocks_)
+        delete[] block;
+}
+
+std::string_view RunReport::keep(std::string_view text) {
+    if (text.empty())
+        return {};
+    if (text.size() > left_) {
+        blocks_.reserve(blocks_.size() + 1);
+        // A long text gets a block of its own; the current block stays the one to fill.
+        if (text.size() > kBlockSize / 4) {
+            char* own = new char[text.size()];
+            blocks_.push_back(own);
+            std::memcpy(own, text.data(), text.size());
+            return {own, text.size()};
+        }
+        free_ = new char[kBlockSize];
+        blocks_.push_back(free_);
+        left_ = kBlockSize;
+    }
+    char* at = free_;
+    std::memcpy(at, text.data(), text.size());
+    free_ += text.size();
+    left_ -= text.size();
+    return {at, text.size()};
+}
+
+void RunReport::event(const ReportEvent& e) {
+    events_.push_back(ReportEvent{e.step, e.kind, keep(e.location), keep(e.message), e.cause,
+                                  keep(e.value), keep(e.subject)});
+}
+
 std::size_t RunReport::count(std::string_view kind) const {
     std::size_t n = 0;
     for (const auto& e : events_)
@@ -81,7 +150,7 @@ std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& event
                 if (s.step == e.step)
                     step = &s;
             if (!step)
-                step = &steps.emplace_back(ReportStepBlock{e.step, {}});
+                step = &steps.emplace_back(ReportStepBlock{std::string(e.step), {}});
             kind = nullptr;
         }
         if (!kind || kind->kind != e.kind) {
@@ -90,7 +159,7 @@ std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& event
                 if (k.kind == e.kind)
                     kind = &k;
             if (!kind)
-                kind = &step->kinds.emplace_back(ReportKindBlock{e.kind, {}});
+                kind = &step->kinds.emplace_back(ReportKindBlock{std::string(e.kind), {}});
         }
         kind->events.push_back(&e);
     }
@@ -162,11 +231,44 @@ void KeyOwners::add(const StepReport& report, std::string_view key, const char* 
     });
 }
 
-std::string elementAt(std::string_view name, std::size_t position, std::string_view key) {
-    std::string s = std::string(name) + " " + std::to_string(position);
-    if (!key.empty())
-        s += " (" + text::toUtf8(key) + ")";
+TextBuffer& TextBuffer::number(std::size_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    text_.append(digits, std::size_t(end - digits));
+    return *this;
+}
+
+TextBuffer& TextBuffer::utf8(std::string_view cp1252) {
+    text::appendToUtf8(text_, cp1252);
+    return *this;
+}
+
+TextBuffer& TextBuffer::shown(std::string_view cp1252) {
+    if (cp1252.empty())
+        text_.append("(vacío)");
+    else
+        text::appendToUtf8(text_, cp1252);
+    return *this;
+}
+
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const auto piece : pieces)
+        size += piece.size();
+    std::string s;
+    s.reserve(size);
+    for (const auto piece : pieces)
+        s.append(piece);
     return s;
+}
+
+std::string elementAt(std::string_view name, std::size_t position, std::string_view key) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, position).ptr;
+    const std::string_view number(digits, std::size_t(end - digits));
+    if (key.empty())
+        return joined({name, " ", number});
+    return joined({name, " ", number, " (", text::toUtf8(key), ")"});
 }
 
 std::string shown(std::string_view cp1252) {

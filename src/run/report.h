@@ -10,6 +10,7 @@
 // Every text of a ReportEvent is UTF-8 (data embedded in it converted from cp1252).
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,19 +44,21 @@ struct ReportCause {
     std::string_view summary;
 };
 
+// One event. Its texts are views: the step's and the kind's names are texts of the program, the
+// others belong to whoever holds the event (RunReport keeps its own copies).
 struct ReportEvent {
-    std::string step;     // the operation: "BuildSubjectNames", ..., "Importar"
-    std::string kind;     // a short stable identifier of the kind of event, for counting
-    std::string location; // "contenido 17 (MAT1)", "horario_grupo 204", "SOLUC registro 88"
-    std::string message;  // what happened and why, in Spanish
+    std::string_view step;     // the operation: "BuildSubjectNames", ..., "Importar"
+    std::string_view kind;     // a short stable identifier of the kind of event, for counting
+    std::string_view location; // "contenido 17 (MAT1)", "horario_grupo 204", "SOLUC registro 88"
+    std::string_view message;  // what happened and why, in Spanish
     // For the summary: the cause, the value that caused the event (a room code, a DNI) and what
     // the cause is about when one cause serves many (a field of a table); all may be empty.
     const ReportCause* cause = nullptr;
-    std::string value;
-    std::string subject;
+    std::string_view value = {};
+    std::string_view subject = {};
 
     // "location: message", the line the report shows.
-    std::string line() const { return location + ": " + message; }
+    std::string line() const;
 };
 
 // What a step builds for one event, only when an observer listens.
@@ -70,8 +73,8 @@ struct EventText {
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    // The event is the observer's to keep.
-    virtual void event(ReportEvent&& e) = 0;
+    // The event's texts live until the call returns.
+    virtual void event(const ReportEvent& e) = 0;
 };
 
 // The kinds of event, with the heading the report gives each.
@@ -82,16 +85,30 @@ struct ReportKind {
 const std::vector<ReportKind>& reportKinds();
 std::string_view kindHeading(std::string_view code); // the code itself when unknown
 
-// An observer that keeps every event, in the order reported.
+// An observer that keeps every event, in the order reported. The texts of the events are copied
+// into large blocks of its own, which live as long as it (also when it is moved): tens of
+// thousands of small strings among the run's own allocations would slow the whole run down.
 class RunReport : public RunObserver {
 public:
-    void event(ReportEvent&& e) override { events_.push_back(std::move(e)); }
+    RunReport() = default;
+    RunReport(RunReport&& other) noexcept;
+    RunReport& operator=(RunReport&& other) noexcept;
+    RunReport(const RunReport&) = delete;
+    RunReport& operator=(const RunReport&) = delete;
+    ~RunReport() override;
+
+    void event(const ReportEvent& e) override;
     const std::vector<ReportEvent>& events() const { return events_; }
     bool empty() const { return events_.empty(); }
     std::size_t count(std::string_view kind) const;
 
 private:
+    std::string_view keep(std::string_view text);
+
     std::vector<ReportEvent> events_;
+    std::vector<char*> blocks_;
+    char* free_ = nullptr; // the unused end of the last block
+    std::size_t left_ = 0;
 };
 
 // The report as text, the same for every front end: the summary (report_summary.h), then the
@@ -115,6 +132,29 @@ std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& event
 // "1 aviso", "12 avisos".
 std::string noticeCount(std::size_t n);
 
+// A text built piece by piece into a buffer that keeps its room from one event to the next.
+class TextBuffer {
+public:
+    TextBuffer& operator<<(std::string_view piece) {
+        text_.append(piece);
+        return *this;
+    }
+    TextBuffer& operator<<(const TextBuffer& other) { return *this << other.view(); }
+    TextBuffer& number(std::size_t n);
+    TextBuffer& utf8(std::string_view cp1252);  // the cp1252 text in UTF-8
+    TextBuffer& shown(std::string_view cp1252); // as run::shown(): "(vacío)" when empty
+    void clear() { text_.clear(); }
+    std::string_view view() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// The texts of one event as a step writes them in place (StepReport::write).
+struct EventBuffers {
+    TextBuffer location, message, value, subject;
+};
+
 // The reporting end of one step. emit() tests the observer first and calls `build` (returning
 // the location and the message) only when there is one.
 class StepReport {
@@ -126,9 +166,24 @@ public:
     template <class Build> void emit(const char* kind, Build&& build) const {
         if (!observer_)
             return;
-        EventText told = build();
-        observer_->event(ReportEvent{step_, kind, std::move(told.location), std::move(told.message),
-                                     told.cause, std::move(told.value), std::move(told.subject)});
+        const EventText told = build();
+        observer_->event(ReportEvent{step_, kind, told.location, told.message, told.cause,
+                                     told.value, told.subject});
+    }
+
+    // The same for the steps that report many events: `write` fills the buffers of the event's
+    // texts, which keep their room from one event to the next.
+    template <class Write>
+    void write(const char* kind, const ReportCause& cause, Write&& write) const {
+        if (!observer_)
+            return;
+        buffers_.location.clear();
+        buffers_.message.clear();
+        buffers_.value.clear();
+        buffers_.subject.clear();
+        write(buffers_);
+        observer_->event(ReportEvent{step_, kind, buffers_.location.view(), buffers_.message.view(),
+                                     &cause, buffers_.value.view(), buffers_.subject.view()});
     }
 
     // Reports a cp1252 `value` that the text field `field` of `table` cannot hold whole: "DNI
@@ -139,10 +194,14 @@ public:
         if (!observer_)
             return;
         const int width = fieldWidth(table, field);
-        if (width > 0 && value.size() > std::size_t(width))
-            observer_->event(ReportEvent{step_, "recorte", where(), cutMessage(field, value, width),
-                                         &kCutCause, utf8Of(value),
-                                         cutSubject(table, field, width)});
+        if (width > 0 && value.size() > std::size_t(width)) {
+            const std::string location = where();
+            const std::string message = cutMessage(field, value, width);
+            const std::string text = utf8Of(value);
+            const std::string subject = cutSubject(table, field, width);
+            observer_->event(
+                ReportEvent{step_, "recorte", location, message, &kCutCause, text, subject});
+        }
     }
 
 private:
@@ -155,6 +214,7 @@ private:
 
     RunObserver* observer_;
     const char* step_;
+    mutable EventBuffers buffers_;
 };
 
 // Remembers the first element of each stored key of a table (a DNI, a room or group code) and
@@ -171,6 +231,10 @@ public:
 private:
     std::unordered_map<std::string, std::size_t> owners_; // key -> position of its first element
 };
+
+// The pieces one after the other, made in one allocation: a run may build tens of thousands of
+// event texts.
+std::string joined(std::initializer_list<std::string_view> pieces);
 
 // "name position (key)" of an element, the key cp1252; without the parenthesis when key is empty.
 std::string elementAt(std::string_view name, std::size_t position, std::string_view key = {});

@@ -20,8 +20,9 @@ struct Group {
 // The group of an event: its cause and subject, or its kind when it has no cause.
 std::string groupKey(const ReportEvent& e) {
     if (!e.cause)
-        return "\x1e" + e.kind;
-    return std::to_string(reinterpret_cast<std::uintptr_t>(e.cause)) + '\x1f' + e.subject;
+        return std::string("\x1e").append(e.kind);
+    return std::to_string(reinterpret_cast<std::uintptr_t>(e.cause)) + '\x1f' +
+           std::string(e.subject);
 }
 
 bool isDigit(char c) {
@@ -95,7 +96,7 @@ bool follows(const std::string& prev, const std::string& next) {
     return !padded || a->width == b->width;
 }
 
-std::string joined(const std::vector<std::string>& pieces) {
+std::string sentence(const std::vector<std::string>& pieces) {
     std::string out;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         if (k > 0)
@@ -153,7 +154,7 @@ std::string valueList(std::vector<std::string> values, std::size_t limit) {
     }
     if (rest > 0)
         shown.push_back(std::to_string(rest) + " más");
-    return joined(shown);
+    return sentence(shown);
 }
 
 std::string renderCause(std::string_view pattern, std::size_t events,
@@ -204,8 +205,8 @@ std::vector<SummaryLine> summarize(const std::vector<ReportEvent>& events) {
             groups.push_back(Group{&e, {}, {}, {}});
         Group& g = groups[it->second];
         g.events.push_back(i);
-        if (!e.value.empty() && g.seen.insert(e.value).second)
-            g.values.push_back(e.value);
+        if (!e.value.empty() && g.seen.insert(std::string(e.value)).second)
+            g.values.emplace_back(e.value);
     }
 
     std::vector<SummaryLine> lines;

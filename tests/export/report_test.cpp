@@ -49,7 +49,7 @@ const fs::path kSample = fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml";
 std::vector<std::string> lines(const RunReport& report) {
     std::vector<std::string> out;
     for (const auto& e : report.events())
-        out.push_back(e.step + " | " + e.kind + " | " + e.line());
+        out.push_back(std::string(e.step) + " | " + std::string(e.kind) + " | " + e.line());
     return out;
 }
 
@@ -416,7 +416,7 @@ TEST(ExportReport, EveryExportKindIsProducedByTheFixtures) {
     for (const auto* fixture : {&kCentre, &kSmall}) {
         const Export run(*fixture, true);
         for (const auto& e : run.report.events())
-            seen.insert(e.kind);
+            seen.insert(std::string(e.kind));
     }
     seen.insert("grupo_no_encontrado"); // produced by the step alone, above
     const std::set<std::string> importOnly = {"plantilla_sin_sesiones", "no_colocado", "dia_fuera",

@@ -205,7 +205,7 @@ TEST_F(ImportRunTest, AnObserverIsToldWhyRecordsGiveNoLineOrEmptyValues) {
         if (e.step != "Importar")
             continue;
         EXPECT_EQ(e.location.rfind("SOLUC registro ", 0), 0u) << e.location;
-        got.emplace_back(std::stoi(e.location.substr(15)), e.kind);
+        got.emplace_back(std::stoi(std::string(e.location.substr(15))), std::string(e.kind));
         EXPECT_FALSE(e.message.empty());
     }
     EXPECT_EQ(got, expected);
@@ -226,7 +226,7 @@ TEST_F(ImportRunTest, TheObserverIsToldWhatHappenedToARecordAndWhy) {
     ASSERT_EQ(runImport(), RunOutcome::Completed);
     std::map<std::string, std::string> firstOfKind; // kind -> "location: message"
     for (const auto& e : report.events())
-        firstOfKind.try_emplace(e.kind, e.line());
+        firstOfKind.try_emplace(std::string(e.kind), e.line());
     const std::map<std::string, std::string> expected{
         {"no_colocado", "SOLUC registro 3: se descarta, no está colocado (DIA 0, HORA 1)"},
         {"dia_fuera", "SOLUC registro 8: el DIA 8 no es un día de 1 a 7; dia_semana queda vacío"},
@@ -251,7 +251,7 @@ TEST_F(ImportRunTest, TheObserverIsToldWhatHappenedToARecordAndWhy) {
     std::vector<std::string> dutyTeacher;
     for (const auto& e : report.events())
         if (e.location == "SOLUC registro 11")
-            dutyTeacher.push_back(e.message);
+            dutyTeacher.emplace_back(e.message);
     EXPECT_EQ(dutyTeacher,
               std::vector<std::string>{"se descarta, el profesor XXX no está en PROFT"});
 

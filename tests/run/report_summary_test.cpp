@@ -66,10 +66,10 @@ constexpr ReportCause kEmpty{ReportCost::Empty, "{n} [línea|líneas] sin aula: 
 constexpr ReportCause kCut{ReportCost::Cut, "{n} [texto recortado|textos recortados] en {s}: {v}"};
 constexpr ReportCause kNote{ReportCost::Note, "{n} [nota|notas]: {v}"};
 
-ReportEvent event(const ReportCause* cause, std::string value, std::string subject = {},
-                  std::string step = "Paso", std::string kind = "tipo") {
-    return ReportEvent{std::move(step), std::move(kind),  "lugar",           "mensaje",
-                       cause,           std::move(value), std::move(subject)};
+// An event of texts that live as long as the program.
+ReportEvent event(const ReportCause* cause, std::string_view value, std::string_view subject = {},
+                  std::string_view step = "Paso", std::string_view kind = "tipo") {
+    return ReportEvent{step, kind, "lugar", "mensaje", cause, value, subject};
 }
 
 std::vector<std::string> texts(const std::vector<SummaryLine>& lines) {
