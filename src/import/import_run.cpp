@@ -160,7 +160,7 @@ run::RunOutcome ImportRun::run() {
     }
 
     state_.transferResult = 1;
-    ui_.message(kFinished);
+    ui_.completed(kFinished);
     return run::RunOutcome::Completed;
 }
 
