@@ -31,11 +31,9 @@ QTreeWidget* makeTree(QWidget* parent, const char* name) {
     tree->setObjectName(QString::fromLatin1(name));
     tree->setHeaderHidden(true);
     tree->setColumnCount(1);
-    tree->setUniformRowHeights(false);
-    tree->setWordWrap(true);
-    tree->setTextElideMode(Qt::ElideNone);
-    tree->header()->setStretchLastSection(true);
-    tree->header()->setSectionResizeMode(QHeaderView::Stretch);
+    // A long line is shown whole, the tree scrolling sideways, rather than cut short.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     return tree;
 }
