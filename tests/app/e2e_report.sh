@@ -163,6 +163,12 @@ start_embedded() {
     sleep 0.5
 }
 
+# "Salir" (BClose, 256,32 on the bottom panel at 0,168) ends the stand-alone program.
+close_main() {
+    click_in "$MAIN" 300 212
+    wait_exit "Salir"
+}
+
 wait_exit() { # what
     for ((i = 0; i < 40; i++)); do
         kill -0 "$PEL_PID" 2>/dev/null || return 0
@@ -236,8 +242,7 @@ sleep 0.5
 kill -0 "$PEL_PID" 2>/dev/null || fail "the stand-alone window closed after the run"
 click_in "$MAIN" 140 132
 wait_window "Archivo XML" 10 > /dev/null && fail "BExportar still enabled after a completed run"
-xdotool windowclose "$MAIN" 2>/dev/null
-wait "$PEL_PID"
+close_main
 [ -f "$OUT/bin/Horvex.ini" ] && fail "stand-alone wrote Horvex.ini"
 echo "stand-alone export: ok"
 
@@ -274,8 +279,7 @@ sleep 0.5
 keys "$BOX" Return
 sleep 0.5
 [ -f "$OUT/school/ResultadoHorvexies-ejemplo.xml" ] || fail "no result document"
-xdotool windowclose "$MAIN" 2>/dev/null
-wait "$PEL_PID"
+close_main
 echo "stand-alone import with a UTF-8 SOLUC.DBF: ok"
 
 # --- nothing to report: the plain message -----------------------------------------------------
@@ -301,8 +305,7 @@ keys "$BOX" alt+v
 wait_window "Informe de la importación" 10 > /dev/null && fail "a report opened from the plain message"
 keys "$BOX" Return
 sleep 0.5
-xdotool windowclose "$MAIN" 2>/dev/null
-wait "$PEL_PID"
+close_main
 echo "nothing to report: the plain message"
 
 # --- embedded export ------------------------------------------------------------------------
