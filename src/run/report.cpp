@@ -64,6 +64,7 @@ std::string ReportEvent::line() const {
 
 namespace {
 constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kFirstEvents = 64 * 1024;
 } // namespace
 
 RunReport::RunReport(RunReport&& other) noexcept
@@ -116,6 +117,11 @@ std::string_view RunReport::keep(std::string_view text) {
 }
 
 void RunReport::event(const ReportEvent& e) {
+    // Room for the events of a large school from the first one on: growing by doubling would
+    // copy them again and again into fresh memory. Memory reserved and not yet written costs
+    // nothing but address space.
+    if (events_.capacity() == 0)
+        events_.reserve(kFirstEvents);
     events_.push_back(ReportEvent{e.step, e.kind, keep(e.location), keep(e.message), e.cause,
                                   keep(e.value), keep(e.subject)});
 }
