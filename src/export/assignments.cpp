@@ -67,6 +67,7 @@ void ExportRun::BuildAssignments() {
         memo().contenidosRead = contenidos.count() >= 2;
         memo().subjectWithoutRows.clear();
         memo().subjectWithRows.clear();
+        memo().subjectWithRows.reserve(contenidos.count());
     }
     if (contenidos.count() == 1)
         report.emit("seccion_insuficiente", [] {

@@ -185,6 +185,9 @@ void ExportRun::BuildCoursesAndGroups() {
     auto teachers = worktables::Table::open(folder_, "PROFT");
     const itaca::ElementList groupList = document.select("/centro/grupos/grupo");
     builder::reportSmallSection(report, "grupos", groupList.count(), "GRUPOST queda sin filas");
+    groupCodes.reserve(report, groupList.count());
+    if (report.on())
+        groupCodesSeen.reserve(groupList.count());
     if (groupList.count() > 1)
         builder::reportSmallSection(report, "cursos_grupo", courseOfGroup.count(),
                                     "CLAVECURSO queda vacío en todos los grupos",

@@ -37,6 +37,11 @@ void ExportRun::BuildSubjectNames() {
     if (report.on()) {
         memo().codeOrigin.clear();
         memo().nameOrigin.clear();
+        // Room made once for every subject and duty (see KeyOwners::reserve).
+        const std::size_t names = document.select("/centro/contenidos/contenido").count() +
+                                  document.select("/centro/ocupaciones/ocupacion").count();
+        memo().codeOrigin.reserve(names);
+        memo().nameOrigin.reserve(names);
         memo().dutyNotWritten.clear();
     }
 

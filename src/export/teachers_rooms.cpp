@@ -22,6 +22,7 @@ void ExportRun::BuildTeachers() {
     run::KeyOwners idNumbers;
     const itaca::ElementList teachers = document.select("/centro/docentes/docente");
     builder::reportSmallSection(report, "docentes", teachers.count(), "PROFT queda sin filas");
+    idNumbers.reserve(report, teachers.count());
     if (teachers.count() > 1) {
         for (std::size_t i = 0; i < teachers.count(); ++i) {
             const itaca::Element teacher = teachers.item(i);
@@ -73,6 +74,7 @@ void ExportRun::BuildRooms() {
     run::KeyOwners roomCodes;
     const itaca::ElementList rooms = document.select("/centro/aulas/aula");
     builder::reportSmallSection(report, "aulas", rooms.count(), "AULAT queda sin filas");
+    roomCodes.reserve(report, rooms.count());
     if (rooms.count() > 1) {
         for (std::size_t i = 0; i < rooms.count(); ++i) {
             const itaca::Element room = rooms.item(i);

@@ -222,6 +222,13 @@ private:
 // nothing while no observer listens.
 class KeyOwners {
 public:
+    // Room for `keys` keys, made only while an observer listens: a table grown key by key would
+    // rebuild itself again and again among the run's own allocations.
+    void reserve(const StepReport& report, std::size_t keys) {
+        if (report.on())
+            owners_.reserve(keys);
+    }
+
     // `key` as stored (cut to the field's width), cp1252; an empty key is not a key. `cause`
     // words the summary; its values are the elements' own keys (`shownKey`, else `key`).
     void add(const StepReport& report, std::string_view key, const char* elementName,
