@@ -26,6 +26,6 @@ cp "$(dirname "$0")/data/escuela.xml" "$prefix/escuela.xml"
 out=$(QT_QPA_PLATFORM=offscreen PELMIRA_CHECK_HELP=1 "$prefix/bin/pelmira")
 echo "$out"
 case $out in
-  "$prefix/pelmira/ITACA.chm: 2 temas numerados") ;;
+  "$prefix/pelmira/ITACA.chm: 3 temas numerados") ;;
   *) echo "la ventana no encuentra su ayuda junto al programa" >&2; exit 1 ;;
 esac

@@ -235,11 +235,29 @@ void TMForm::setInteractionFactory(InteractionFactory factory) {
 std::unique_ptr<run::Interaction> TMForm::makeStandardInteraction() {
     auto ui = std::make_unique<QtInteraction>(this);
     ui->setInitialFile(state_.xmlFileName);
+    ui->setReport(report_, reportTitle_);
     return ui;
 }
 
-void TMForm::runWindowed(const std::function<run::RunOutcome(run::Interaction&)>& run) {
+void TMForm::runWindowed(const QString& reportTitle,
+                         const std::function<run::RunOutcome(run::Interaction&)>& run) {
     state_.language = toCp1252(ComboBoxValCast->currentText());
+
+    // Every run keeps its report, for the message that ends it; it goes with the run.
+    run::RunReport report;
+    struct Reporting {
+        TMForm& form;
+        Reporting(TMForm& f, run::RunReport& r, const QString& title) : form(f) {
+            form.report_ = &r;
+            form.reportTitle_ = title;
+            form.state_.observer = &r;
+        }
+        ~Reporting() {
+            form.state_.observer = nullptr;
+            form.report_ = nullptr;
+        }
+    } reporting{*this, report, reportTitle};
+
     std::unique_ptr<run::Interaction> ui = options_.interactionFactory
                                                ? options_.interactionFactory(*this)
                                                : makeStandardInteraction();
@@ -280,7 +298,7 @@ void TMForm::runWindowed(const std::function<run::RunOutcome(run::Interaction&)>
 
 void TMForm::BExportarClick() {
     guarded(this, [this] {
-        runWindowed([this](run::Interaction& ui) {
+        runWindowed(QString::fromUtf8("Informe de la exportación"), [this](run::Interaction& ui) {
             return exporting::ExportRun(state_, exportState_, ui, workFolder()).run();
         });
     });
@@ -288,7 +306,7 @@ void TMForm::BExportarClick() {
 
 void TMForm::BImportarClick() {
     guarded(this, [this] {
-        runWindowed([this](run::Interaction& ui) {
+        runWindowed(QString::fromUtf8("Informe de la importación"), [this](run::Interaction& ui) {
             return importing::ImportRun(state_, ui, workFolder()).run();
         });
     });

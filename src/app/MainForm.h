@@ -63,6 +63,11 @@ public:
     // The real dialogs over this window.
     std::unique_ptr<run::Interaction> makeStandardInteraction();
 
+    // The report of the run under way (what it drops, cuts or leaves empty), which the message of
+    // a completed run offers; nullptr between runs.
+    const run::RunReport* runReport() const { return report_; }
+    const QString& runReportTitle() const { return reportTitle_; }
+
 public Q_SLOTS:
     void BExportarClick();
     void BImportarClick();
@@ -78,7 +83,8 @@ private:
     void buildWindow();
     void embedInto(std::uint32_t handle);
     void fillClientArea(GradientPanel* panel);
-    void runWindowed(const std::function<run::RunOutcome(run::Interaction&)>& run);
+    void runWindowed(const QString& reportTitle,
+                     const std::function<run::RunOutcome(run::Interaction&)>& run);
     void hostGone();
 
     Options options_;
@@ -103,6 +109,8 @@ private:
     GradientPanel* filling_ = nullptr; // the run panel that fills the window when embedded
     QWindow* host_ = nullptr;          // the Horvex window, embedded on a windowing system
     bool running_ = false;             // a run's click handler is on the stack
+    run::RunReport* report_ = nullptr; // the report of the run under way
+    QString reportTitle_;
 };
 
 } // namespace pelmira::app

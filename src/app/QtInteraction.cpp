@@ -2,10 +2,12 @@
 
 #include "app/EmbeddedHost.h"
 #include "app/Plantihoras.h"
+#include "app/ReportWindow.h"
 #include "platform/path_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -117,6 +119,57 @@ void QtInteraction::message(const std::string& text) {
     box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     box.exec();
     throwIfHostGone();
+}
+
+void QtInteraction::setReport(const run::RunReport* report, QString title) {
+    report_ = report;
+    reportTitle_ = std::move(title);
+}
+
+QString reportCountText(std::size_t events) {
+    return QString::fromUtf8("El informe de esta transformación tiene %1 %2.")
+        .arg(events)
+        .arg(events == 1 ? QStringLiteral("aviso") : QStringLiteral("avisos"));
+}
+
+std::filesystem::path QtInteraction::suggestedReportFile() const {
+    std::filesystem::path name(
+        (reportTitle_.isEmpty() ? QStringLiteral("Informe") : reportTitle_).toStdU16String());
+    name += ".txt";
+    return initialFile_.empty() ? name : initialFile_.parent_path() / name;
+}
+
+void QtInteraction::completed(const std::string& text) {
+    if (!report_ || report_->empty()) {
+        message(text);
+        return;
+    }
+    throwIfHostGone();
+    // The message box of every message, with a second line and a button that opens the report
+    // over it; "Aceptar" stays the default, Enter and Escape answer it.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Pelmira"), messageText(text),
+                    QMessageBox::NoButton, dialogParent(parent_));
+    ownDialog(&box);
+    box.setInformativeText(reportCountText(report_->events().size()));
+    QPushButton* show = box.addButton(QStringLiteral("&Ver informe"), QMessageBox::ActionRole);
+    show->setObjectName(QStringLiteral("BVerInforme"));
+    QPushButton* accept = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
+    box.setDefaultButton(accept);
+    box.setEscapeButton(accept);
+    // A button of a message box closes it; this one must leave it open under the report.
+    if (auto* buttonBox = box.findChild<QDialogButtonBox*>())
+        QObject::disconnect(show, &QAbstractButton::clicked, buttonBox, nullptr);
+    QObject::connect(show, &QAbstractButton::clicked, &box, [this, &box] {
+        if (EmbeddedHost* host = EmbeddedHost::current(); host && host->isGone())
+            return;
+        TInforme window(*report_, reportTitle_, *picker_, suggestedReportFile(), &box);
+        window.exec();
+    });
+    // Should a later Qt close the box all the same, it comes back until "Aceptar" closes it.
+    do {
+        box.exec();
+        throwIfHostGone();
+    } while (box.clickedButton() == show);
 }
 
 void QtInteraction::setBusy(bool busy) {

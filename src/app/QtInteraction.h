@@ -5,12 +5,16 @@
 // to the host's window, and once the host has gone away none is shown any more: the run is
 // abandoned where it stands.
 
+#include "app/ReportFile.h"
 #include "run/interaction.h"
+#include "run/report.h"
 #include "text/error.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <filesystem>
+#include <memory>
 
 namespace pelmira::app {
 
@@ -31,17 +35,35 @@ public:
     // The file the dialog starts at (the one chosen in an earlier attempt).
     void setInitialFile(std::filesystem::path file) { initialFile_ = std::move(file); }
 
+    // The report of the run, which the message of a completed run offers when it holds anything
+    // (the window "Informe", titled `title`); none by default. Not owned.
+    void setReport(const run::RunReport* report, QString title);
+    // Where the report window asks for the file to save the report in (the real dialog by
+    // default). Not owned.
+    void setReportFilePicker(ReportFilePicker* picker) { picker_ = picker; }
+
     std::optional<std::filesystem::path> pickXmlFile() override;
     void showChooser(itaca::TemplateChooser& chooser) override;
     bool ask(Question which, const std::string& text) override;
     void message(const std::string& text) override;
+    void completed(const std::string& text) override;
     void setBusy(bool busy) override;
 
 private:
+    // The file the save dialog proposes: the report's title as a name, beside the ITACA file.
+    std::filesystem::path suggestedReportFile() const;
+
     QPointer<QWidget> parent_;
     std::filesystem::path initialFile_;
     int busyDepth_ = 0;
+    const run::RunReport* report_ = nullptr;
+    QString reportTitle_;
+    QtReportFilePicker ownPicker_;
+    ReportFilePicker* picker_ = &ownPicker_;
 };
+
+// The second line of the message of a completed run whose report holds `events` events.
+QString reportCountText(std::size_t events);
 
 // Message texts join their lines with CR LF; a label wants LF only.
 QString messageText(const std::string& utf8);

@@ -3,6 +3,7 @@
 
 #include "export/assign_internal.h"
 #include "export/export_run.h"
+#include "export/report_causes.h"
 #include "export/report_memo.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
@@ -66,11 +67,15 @@ void ExportRun::BuildAssignments() {
         memo().contenidosRead = contenidos.count() >= 2;
         memo().subjectWithoutRows.clear();
         memo().subjectWithRows.clear();
+        memo().subjectWithRows.reserve(contenidos.count());
     }
     if (contenidos.count() == 1)
         report.emit("seccion_insuficiente", [] {
-            return std::pair{std::string("contenidos"),
-                             std::string("tiene un solo elemento; ASIGT queda sin filas")};
+            return run::EventText{"contenidos",
+                                  "tiene un solo elemento; ASIGT queda sin filas",
+                                  &causes::smallSection,
+                                  {},
+                                  "contenidos tiene un solo elemento; ASIGT queda sin filas"};
         });
     if (contenidos.count() >= 2) {
         const auto byCourse = groupsByCourse(grupos);
@@ -114,8 +119,13 @@ void ExportRun::BuildAssignments() {
                                      : std::string(" y no se busca por nombre con el idioma ") +
                                            text::toUtf8(state_.language);
                     memo().subjectWithoutRows.emplace(subjectKey(code, course),
-                                                      "el contenido no está en ASIGNOMT");
-                    return std::pair{where(), why};
+                                                      NoRowsWhy{"el contenido no está en ASIGNOMT",
+                                                                &causes::lineSubjectNotInNames,
+                                                                run::shown(code)});
+                    return run::EventText{where(), why,
+                                          code.size() > 10 ? &causes::subjectCodeTooLong
+                                                           : &causes::subjectNotInNames,
+                                          run::shown(code)};
                 });
                 continue;
             }
@@ -123,12 +133,15 @@ void ExportRun::BuildAssignments() {
             const auto groups = byCourse.find(course);
             if (groups == byCourse.end()) {
                 report.emit("contenido_sin_grupos", [&] {
-                    memo().subjectWithoutRows.emplace(subjectKey(code, course),
-                                                      "ningún grupo de GRUPOST es del curso " +
-                                                          run::shown(course));
-                    return std::pair{where(), "no da filas en ASIGT, ningún grupo de GRUPOST "
-                                              "tiene CLAVECURSO " +
-                                                  run::shown(course)};
+                    memo().subjectWithoutRows.emplace(
+                        subjectKey(code, course),
+                        NoRowsWhy{"ningún grupo de GRUPOST es del curso " + run::shown(course),
+                                  &causes::lineCourseWithoutGroups, run::shown(course)});
+                    return run::EventText{where(),
+                                          "no da filas en ASIGT, ningún grupo de GRUPOST tiene "
+                                          "CLAVECURSO " +
+                                              run::shown(course),
+                                          &causes::subjectWithoutGroups, run::shown(course)};
                 });
                 continue;
             }

@@ -3,6 +3,7 @@
 // Shared by the steps that build the subject, teacher, room, course and group tables: the loaded
 // document, the numbered abbreviations, and the report of a section too small to be read.
 
+#include "export/report_causes.h"
 #include "itaca/document.h"
 #include "run/report.h"
 #include "text/error.h"
@@ -48,13 +49,18 @@ private:
     std::unordered_map<std::string, long> nextNumber_;
 };
 
-// A section of exactly one element is read like an empty one; the report says so.
+// A section of exactly one element is read like an empty one; the report says so. `cause`: what
+// that costs (elements lost, or a value left empty everywhere).
 inline void reportSmallSection(const run::StepReport& report, const char* section,
-                               std::size_t count, const char* consequence) {
+                               std::size_t count, const char* consequence,
+                               const run::ReportCause& cause = causes::smallSection) {
     if (count == 1)
         report.emit("seccion_insuficiente", [&] {
-            return std::pair{std::string(section),
-                             std::string("tiene un solo elemento; ") + consequence};
+            return run::EventText{std::string(section),
+                                  std::string("tiene un solo elemento; ") + consequence,
+                                  &cause,
+                                  {},
+                                  std::string(section) + " tiene un solo elemento; " + consequence};
         });
 }
 

@@ -3,6 +3,7 @@
 
 #include "export/builder_internal.h"
 #include "export/export_run.h"
+#include "export/report_memo.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/error.h"
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pelmira::exporting {
 
@@ -104,9 +106,10 @@ std::string levelOf(const FirstMatch& level, const std::string& programme,
     std::optional<std::string> found = level.match(programme);
     if (!found && level.usable() && !programme.empty())
         report.emit("nivel_no_encontrado", [&] {
-            return std::pair{run::elementAt(elementName, position, key),
-                             "NIVEL queda vacío, la enseñanza " + text::toUtf8(programme) +
-                                 " no está en ensenanzas"};
+            return run::EventText{run::elementAt(elementName, position, key),
+                                  "NIVEL queda vacío, la enseñanza " + text::toUtf8(programme) +
+                                      " no está en ensenanzas",
+                                  &causes::levelNotFound, text::toUtf8(programme)};
         });
     return found.value_or(std::string());
 }
@@ -121,6 +124,7 @@ void ExportRun::BuildCoursesAndGroups() {
     // another run holds open (POSIX lets a locked file be unlinked) instead of reporting it.
     GroupAbbreviations abbreviations;
     run::KeyOwners groupCodes;
+    std::unordered_set<std::string> groupCodesSeen; // only while an observer listens
     auto courses = worktables::Table::rebuild(folder_, "CURSOST", horvex::schemas::cursost());
     auto groups = worktables::Table::rebuild(folder_, "GRUPOST", horvex::schemas::grupost());
 
@@ -129,9 +133,12 @@ void ExportRun::BuildCoursesAndGroups() {
     const FirstMatch level(document.select("/centro/ensenanzas/ensenanza"), "ensenanza",
                            "abreviatura");
     const run::StepReport report(state_.observer, "BuildCoursesAndGroups");
+    if (report.on())
+        memo().repeatedGroupCodes.clear();
     builder::reportSmallSection(report, "cursos", courseList.count(), "CURSOST queda sin filas");
     builder::reportSmallSection(report, "ensenanzas", level.count(),
-                                "NIVEL queda vacío en todos los cursos y grupos");
+                                "NIVEL queda vacío en todos los cursos y grupos",
+                                causes::smallSectionEmpty);
     if (courseList.count() > 1) {
         for (std::size_t i = 0; i < courseList.count(); ++i) {
             const itaca::Element course = courseList.item(i);
@@ -140,9 +147,10 @@ void ExportRun::BuildCoursesAndGroups() {
             // A top-level course counts only when its abbreviation begins with a digit.
             if (parent.empty() && !startsWithDigit(abbrev)) {
                 report.emit("curso_sin_padre", [&] {
-                    return std::pair{run::elementAt("curso", course.position(), abbrev),
-                                     std::string("no se escribe, no tiene padre y su abreviatura "
-                                                 "no empieza por una cifra")};
+                    return run::EventText{run::elementAt("curso", course.position(), abbrev),
+                                          "no se escribe, no tiene padre y su abreviatura no "
+                                          "empieza por una cifra",
+                                          &causes::courseWithoutParent, run::shown(abbrev)};
                 });
                 continue;
             }
@@ -177,9 +185,13 @@ void ExportRun::BuildCoursesAndGroups() {
     auto teachers = worktables::Table::open(folder_, "PROFT");
     const itaca::ElementList groupList = document.select("/centro/grupos/grupo");
     builder::reportSmallSection(report, "grupos", groupList.count(), "GRUPOST queda sin filas");
+    groupCodes.reserve(report, groupList.count());
+    if (report.on())
+        groupCodesSeen.reserve(groupList.count());
     if (groupList.count() > 1)
         builder::reportSmallSection(report, "cursos_grupo", courseOfGroup.count(),
-                                    "CLAVECURSO queda vacío en todos los grupos");
+                                    "CLAVECURSO queda vacío en todos los grupos",
+                                    causes::smallSectionEmpty);
     if (groupList.count() > 1) {
         for (std::size_t i = 0; i < groupList.count(); ++i) {
             const itaca::Element group = groupList.item(i);
@@ -194,8 +206,10 @@ void ExportRun::BuildCoursesAndGroups() {
             const auto where = [&] { return run::elementAt("grupo", group.position(), code); };
             if (!linkedCourse && courseOfGroup.usable())
                 report.emit("curso_grupo_no_encontrado", [&] {
-                    return std::pair{where(), std::string("CLAVECURSO queda vacío, el grupo no "
-                                                          "está en cursos_grupo")};
+                    return run::EventText{where(),
+                                          "CLAVECURSO queda vacío, el grupo no está en "
+                                          "cursos_grupo",
+                                          &causes::courseOfGroupNotFound, run::shown(code)};
                 });
 
             std::string tutorId = group.attr("tutor_ppal");
@@ -210,7 +224,10 @@ void ExportRun::BuildCoursesAndGroups() {
                                       text::toUtf8(tutorId) + " en PROFT";
                     if (tutorId.size() > 14)
                         why += " (PROFT guarda solo 14 caracteres del DNI)";
-                    return std::pair{where(), why};
+                    return run::EventText{where(), why,
+                                          tutorId.size() > 14 ? &causes::tutorIdTooLong
+                                                              : &causes::tutorNotFound,
+                                          text::toUtf8(tutorId)};
                 });
 
             const std::string abbrev = abbreviations.give(code);
@@ -223,7 +240,10 @@ void ExportRun::BuildCoursesAndGroups() {
                 report.cut(groups, "ENSENANZA", programme, where);
                 report.cut(groups, "TUTOR", tutor, where);
                 groupCodes.add(report, text::left(code, 10), "grupo", group.position(), code,
-                               "código");
+                               "código", causes::groupCodeRepeated);
+                // The timetable lines of a group whose code is repeated say so.
+                if (!groupCodesSeen.insert(code).second)
+                    memo().repeatedGroupCodes.insert(code);
             }
 
             groups.append();

@@ -3,6 +3,7 @@
 
 #include "export/assign_internal.h"
 #include "export/export_run.h"
+#include "export/report_causes.h"
 #include "export/report_memo.h"
 #include "run/report.h"
 #include "text/text.h"
@@ -45,6 +46,7 @@ void ExportRun::ApplyDutyTimetables() {
     auto asigt = Table::open(folder_, "ASIGT");
     auto profes = Table::open(folder_, "PROFT");
     const run::StepReport report(state_.observer, "ApplyDutyTimetables");
+    const std::string chosenShown = report.on() ? run::shown(state_.templateCode) : std::string();
 
     // Every line counts, a single one too.
     for (std::size_t i = 0; i < lines.count(); ++i) {
@@ -64,31 +66,43 @@ void ExportRun::ApplyDutyTimetables() {
 
         const auto where = [&] { return run::elementAt("horario_ocupacion", line.position()); };
         if (exportState_.chosenTemplateOnly && templateOfLine != state_.templateCode) {
-            report.emit("otra_plantilla", [&] {
-                return std::pair{where(), "no se cuenta, es de la plantilla " +
-                                              run::shown(templateOfLine) + " y no de la elegida " +
-                                              run::shown(state_.templateCode)};
-            });
+            report.write("otra_plantilla", causes::otherTemplateDutyLine,
+                         [&](run::EventBuffers& t) {
+                             (t.location << "horario_ocupacion ").number(line.position());
+                             t.value.shown(templateOfLine);
+                             t.subject << chosenShown;
+                             t.message << "no se cuenta, es de la plantilla " << t.value
+                                       << " y no de la elegida " << chosenShown;
+                         });
             continue;
         }
         if (!teacherFound && !dni.empty())
             report.emit("docente_no_encontrado", [&] {
-                return std::pair{where(), "el docente " + text::toUtf8(dni) + " no está en PROFT" +
-                                              (dni.size() > 14 ? " (PROFT guarda solo 14 "
-                                                                 "caracteres del DNI)"
-                                                               : "") +
-                                              "; la línea cuenta sin profesor"};
+                return run::EventText{where(),
+                                      "el docente " + text::toUtf8(dni) + " no está en PROFT" +
+                                          (dni.size() > 14 ? " (PROFT guarda solo 14 "
+                                                             "caracteres del DNI)"
+                                                           : "") +
+                                          "; la línea cuenta sin profesor",
+                                      dni.size() > 14 ? &causes::dutyTeacherIdTooLong
+                                                      : &causes::dutyTeacherNotFound,
+                                      text::toUtf8(dni)};
             });
         // A duty missing from ASIGNOMT leaves its row without Horvex code.
         const auto reportDutyMissing = [&] {
             report.emit("ocupacion_no_encontrada", [&] {
                 std::string why = "la ocupación " + run::shown(duty) + " no está en ASIGNOMT";
+                const run::ReportCause* cause = &causes::dutyNotInNames;
                 if (const auto it = memo().dutyNotWritten.find(duty);
-                    it != memo().dutyNotWritten.end())
+                    it != memo().dutyNotWritten.end()) {
                     why += " (no se escribió: " + it->second + ")";
-                else if (duty.size() > 10)
+                    cause = &causes::dutyNotWritten;
+                } else if (duty.size() > 10) {
                     why += " (ASIGNOMT guarda solo 10 caracteres del código)";
-                return std::pair{where(), why + "; CASIG y CTAREA de su fila quedan vacíos"};
+                    cause = &causes::dutyCodeTooLong;
+                }
+                return run::EventText{where(), why + "; CASIG y CTAREA de su fila quedan vacíos",
+                                      cause, run::shown(duty)};
             });
         };
 

@@ -88,7 +88,7 @@ run::RunOutcome ExportRun::run() {
     }
 
     state_.transferResult = 1;
-    ui_.message("Proceso finalizado");
+    ui_.completed("Proceso finalizado");
     return run::RunOutcome::Completed;
 }
 

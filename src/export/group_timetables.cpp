@@ -3,6 +3,7 @@
 
 #include "export/assign_internal.h"
 #include "export/export_run.h"
+#include "export/report_causes.h"
 #include "export/report_memo.h"
 #include "run/report.h"
 #include "text/text.h"
@@ -71,33 +72,55 @@ void ExportRun::ApplyGroupTimetables() {
 
     if (lines.count() == 1)
         report.emit("seccion_insuficiente", [] {
-            return std::pair{std::string("horarios_grupo"),
-                             std::string("tiene un solo elemento; no se cuenta ninguna línea y se "
-                                         "borran todas las filas de clase de ASIGT")};
+            const std::string consequence = "tiene un solo elemento; no se cuenta ninguna línea y "
+                                            "se borran todas las filas de clase de ASIGT";
+            return run::EventText{"horarios_grupo",
+                                  consequence,
+                                  &causes::smallSection,
+                                  {},
+                                  "horarios_grupo " + consequence};
         });
 
-    // Why no base row has a line's group, course and subject.
+    // Why no base row has a line's group, course and subject, and the cause and value the
+    // summary gives it.
     const auto whyNoBaseRow = [&](const std::string& group, const std::string& course,
-                                  const std::string& subject) -> std::string {
+                                  const std::string& subject) -> NoRowsWhy {
         const std::string key = subjectKey(subject, course);
         const bool known = memo().assignmentsBuilt;
         if (known && !memo().contenidosRead)
-            return "la sección contenidos no tiene al menos dos elementos";
+            return {"la sección contenidos no tiene al menos dos elementos",
+                    &causes::lineContenidosUnread,
+                    {}};
         if (known && !memo().subjectWithRows.contains(key))
             if (const auto it = memo().subjectWithoutRows.find(key);
                 it != memo().subjectWithoutRows.end())
                 return it->second;
-        if (group.size() > 10 || course.size() > 10 || subject.size() > 10)
-            return "un código tiene más de 10 caracteres y ASIGT guarda solo 10";
+        for (const std::string* code : {&group, &course, &subject})
+            if (code->size() > 10)
+                return {"un código tiene más de 10 caracteres y ASIGT guarda solo 10",
+                        &causes::lineCodeTooLong, run::shown(*code)};
         if (known && !memo().subjectWithRows.contains(key))
-            return "no hay ningún contenido " + run::shown(subject) + " del curso " +
-                   run::shown(course);
+            return {"no hay ningún contenido " + run::shown(subject) + " del curso " +
+                        run::shown(course),
+                    &causes::lineSubjectNotInCourse,
+                    run::shown(subject) + " del curso " + run::shown(course)};
         if (!grupos.locate({{"CLAVE", group}}))
-            return "el grupo no está en GRUPOST";
+            return {"el grupo no está en GRUPOST", &causes::lineGroupNotInGroups,
+                    run::shown(group)};
         if (grupos.text("CLAVECURSO") != course)
-            return "en GRUPOST el grupo es del curso " + run::shown(grupos.text("CLAVECURSO"));
-        return "el contenido no dio filas para ese grupo y curso";
+            return {"en GRUPOST el grupo es del curso " + run::shown(grupos.text("CLAVECURSO")),
+                    memo().repeatedGroupCodes.contains(group) ? &causes::lineGroupCodeRepeated
+                                                              : &causes::lineGroupOfOtherCourse,
+                    run::shown(group)};
+        return {"el contenido no dio filas para ese grupo y curso", &causes::lineWithoutRow,
+                "contenido " + run::shown(subject) + " en el grupo " + run::shown(group)};
     };
+
+    // The texts the report repeats for many lines, made once.
+    const std::string chosenShown = report.on() ? run::shown(state_.templateCode) : std::string();
+    // Why, by group, course and subject: the lines of one class share it.
+    std::unordered_map<std::string, NoRowsWhy> whyByClass;
+    std::string classKey;
 
     if (lines.count() >= 2) {
         for (std::size_t i = 0; i < lines.count(); ++i) {
@@ -105,11 +128,15 @@ void ExportRun::ApplyGroupTimetables() {
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
             if (const std::string plantilla = line.attr("plantilla");
                 plantilla != state_.templateCode) {
-                report.emit("otra_plantilla", [&] {
-                    return std::pair{where(), "no se cuenta, es de la plantilla " +
-                                                  run::shown(plantilla) + " y no de la elegida " +
-                                                  run::shown(state_.templateCode)};
-                });
+                // The most frequent event of all: written in place.
+                report.write("otra_plantilla", causes::otherTemplateClassLine,
+                             [&](run::EventBuffers& t) {
+                                 (t.location << "horario_grupo ").number(line.position());
+                                 t.value.shown(plantilla);
+                                 t.subject << chosenShown;
+                                 t.message << "no se cuenta, es de la plantilla " << t.value
+                                           << " y no de la elegida " << chosenShown;
+                             });
                 continue;
             }
             const std::string group = line.attr("grupo");
@@ -122,13 +149,23 @@ void ExportRun::ApplyGroupTimetables() {
             // after every base row, so this is always a base row.
             if (!asigt.locate(
                     {{"CLAVE", group}, {"CLAVECURSO", course}, {"ASIG_ITACA", subject}})) {
-                report.emit("sin_fila_base", [&] {
-                    return std::pair{where(), "se descarta, no hay fila en ASIGT para grupo " +
-                                                  run::shown(group) + ", curso " +
-                                                  run::shown(course) + ", contenido " +
-                                                  run::shown(subject) + " (" +
-                                                  whyNoBaseRow(group, course, subject) + ")"};
-                });
+                if (report.on()) {
+                    classKey.assign(subject).append("\x1f").append(course).append("\x1f").append(
+                        group);
+                    auto found = whyByClass.find(classKey);
+                    if (found == whyByClass.end())
+                        found = whyByClass.emplace(classKey, whyNoBaseRow(group, course, subject))
+                                    .first;
+                    const NoRowsWhy& why = found->second;
+                    report.write("sin_fila_base", *why.lineCause, [&](run::EventBuffers& t) {
+                        (t.location << "horario_grupo ").number(line.position());
+                        t.message << "se descarta, no hay fila en ASIGT para grupo ";
+                        t.message.shown(group) << ", curso ";
+                        t.message.shown(course) << ", contenido ";
+                        t.message.shown(subject) << " (" << why.why << ")";
+                        t.value << why.value;
+                    });
+                }
                 continue;
             }
             const std::uint32_t base = asigt.recNo();
@@ -138,24 +175,30 @@ void ExportRun::ApplyGroupTimetables() {
                 teacher = profes.text("ABREV");
             else if (!dni.empty())
                 report.emit("docente_no_encontrado", [&] {
-                    return std::pair{where(), "el docente " + text::toUtf8(dni) +
-                                                  " no está en PROFT" +
-                                                  (dni.size() > 14 ? " (PROFT guarda solo 14 "
-                                                                     "caracteres del DNI)"
-                                                                   : "") +
-                                                  "; la línea cuenta sin profesor"};
+                    return run::EventText{where(),
+                                          "el docente " + text::toUtf8(dni) + " no está en PROFT" +
+                                              (dni.size() > 14 ? " (PROFT guarda solo 14 "
+                                                                 "caracteres del DNI)"
+                                                               : "") +
+                                              "; la línea cuenta sin profesor",
+                                          dni.size() > 14 ? &causes::classTeacherIdTooLong
+                                                          : &causes::classTeacherNotFound,
+                                          text::toUtf8(dni)};
                 });
             std::string roomCode;
             if (aulas.locate({{"ABREV_ITACA", room}}))
                 roomCode = aulas.text("ABREV");
             else if (!room.empty())
                 report.emit("aula_no_encontrada", [&] {
-                    return std::pair{where(), "el aula " + text::toUtf8(room) +
-                                                  " no está en AULAT" +
-                                                  (room.size() > 10 ? " (AULAT guarda solo 10 "
-                                                                      "caracteres del código)"
-                                                                    : "") +
-                                                  "; la línea no da aula a su fila"};
+                    return run::EventText{where(),
+                                          "el aula " + text::toUtf8(room) + " no está en AULAT" +
+                                              (room.size() > 10 ? " (AULAT guarda solo 10 "
+                                                                  "caracteres del código)"
+                                                                : "") +
+                                              "; la línea no da aula a su fila",
+                                          room.size() > 10 ? &causes::roomCodeTooLong
+                                                           : &causes::roomNotFound,
+                                          text::toUtf8(room)};
                 });
 
             if (!touchedRows.contains(base)) {
@@ -194,10 +237,12 @@ void ExportRun::ApplyGroupTimetables() {
             // A further teacher: a row of its own, with the group's fields from GRUPOST.
             if (!grupos.locate({{"ABREV", cgrup}})) {
                 report.emit("grupo_no_encontrado", [&] {
-                    return std::pair{where(), "se pierde, el grupo " + run::shown(cgrup) +
-                                                  " de la fila base no está en GRUPOST y no se "
-                                                  "puede añadir la fila del profesor " +
-                                                  run::shown(teacher)};
+                    return run::EventText{where(),
+                                          "se pierde, el grupo " + run::shown(cgrup) +
+                                              " de la fila base no está en GRUPOST y no se "
+                                              "puede añadir la fila del profesor " +
+                                              run::shown(teacher),
+                                          &causes::lineGroupOfRowNotInGroups, run::shown(cgrup)};
                 });
                 continue;
             }
@@ -227,12 +272,14 @@ void ExportRun::ApplyGroupTimetables() {
     for (std::uint32_t recNo = 1; recNo <= records; ++recNo) {
         asigt.go(recNo);
         if (!asigt.isDeleted() && !touchedRows.contains(recNo)) {
-            report.emit("fila_borrada", [&] {
-                return std::pair{"ASIGT registro " + std::to_string(recNo),
-                                 "se borra la fila de grupo " + run::shown(asigt.text("CLAVE")) +
-                                     ", contenido " + run::shown(asigt.text("ASIG_ITACA")) +
-                                     ", ninguna línea de la plantilla " +
-                                     run::shown(state_.templateCode) + " la usa"};
+            report.write("fila_borrada", causes::rowUnused, [&](run::EventBuffers& t) {
+                (t.location << "ASIGT registro ").number(recNo);
+                t.value.shown(asigt.text("ASIG_ITACA"));
+                t.subject << chosenShown;
+                t.message << "se borra la fila de grupo ";
+                t.message.shown(asigt.text("CLAVE"))
+                    << ", contenido " << t.value << ", ninguna línea de la plantilla "
+                    << chosenShown << " la usa";
             });
             asigt.deleteRecord();
         }

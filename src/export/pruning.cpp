@@ -3,6 +3,7 @@
 
 #include "export/assign_internal.h"
 #include "export/export_run.h"
+#include "export/report_causes.h"
 #include "run/report.h"
 #include "worktables/table.h"
 
@@ -36,13 +37,15 @@ std::vector<std::uint32_t> withoutClasses(Table& table, Table& asigt, std::strin
 }
 
 void removeRecords(Table& table, const std::vector<std::uint32_t>& records,
-                   const run::StepReport& report, const char* kind, const char* what) {
+                   const run::StepReport& report, const char* kind, const char* what,
+                   const run::ReportCause& cause) {
     for (const auto recNo : records) {
         table.go(recNo);
         report.emit(kind, [&] {
-            return std::pair{table.name() + " registro " + std::to_string(recNo) + " (" +
-                                 run::shown(table.text("ABREV")) + ")",
-                             std::string("se borra, ") + what + " no tiene filas en ASIGT"};
+            return run::EventText{table.name() + " registro " + std::to_string(recNo) + " (" +
+                                      run::shown(table.text("ABREV")) + ")",
+                                  std::string("se borra, ") + what + " no tiene filas en ASIGT",
+                                  &cause, run::shown(table.text("ABREV"))};
         });
         table.deleteRecord();
     }
@@ -70,7 +73,7 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
     }
 
     const run::StepReport report(state_.observer, "PruneUnusedGroupsAndTeachers");
-    removeRecords(grupos, idleGroups, report, "grupo_quitado", "el grupo");
+    removeRecords(grupos, idleGroups, report, "grupo_quitado", "el grupo", causes::groupRemoved);
     // The tutors of the groups that stay, to tell which of them lose their teacher.
     std::vector<std::pair<std::string, std::string>> tutors; // group ABREV, TUTOR
     if (report.on())
@@ -86,7 +89,8 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
             profes.go(recNo);
             removedTeachers.insert(profes.text("ABREV"));
         }
-    removeRecords(profes, idleTeachers, report, "docente_quitado", "el profesor");
+    removeRecords(profes, idleTeachers, report, "docente_quitado", "el profesor",
+                  causes::teacherRemoved);
     profes.close();
     if (report.on())
         for (const auto& entry : tutors) {
@@ -96,9 +100,10 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
             const auto& tutor = entry.second;
             if (removedTeachers.contains(tutor))
                 report.emit("tutor_quitado", [&] {
-                    return std::pair{"grupo " + run::shown(group),
-                                     "su TUTOR " + run::shown(tutor) +
-                                         " se ha quitado de PROFT y sigue en GRUPOST"};
+                    return run::EventText{"grupo " + run::shown(group),
+                                          "su TUTOR " + run::shown(tutor) +
+                                              " se ha quitado de PROFT y sigue en GRUPOST",
+                                          &causes::tutorRemoved, run::shown(group)};
                 });
         }
 

@@ -4,12 +4,22 @@
 // listens: where a subject code or a name was first met, why a duty or a subject gave no row.
 
 #include "export/export_run.h"
+#include "run/report.h"
 
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pelmira::exporting {
+
+// Why a subject of a course gave no row of ASIGT, and how the summary tells the timetable lines
+// of that subject that find no row.
+struct NoRowsWhy {
+    std::string why;
+    const run::ReportCause* lineCause;
+    std::string value;
+};
 
 struct ReportMemo {
     // BuildSubjectNames: the contenido (1-based position) that took each code of UsedCodes.
@@ -22,8 +32,10 @@ struct ReportMemo {
     // why; set only when BuildAssignments ran in this run.
     bool assignmentsBuilt = false;
     bool contenidosRead = false;
-    std::unordered_map<std::string, std::string> subjectWithoutRows;
+    std::unordered_map<std::string, NoRowsWhy> subjectWithoutRows;
     std::unordered_map<std::string, bool> subjectWithRows;
+    // BuildCoursesAndGroups: the group codes that more than one group bears.
+    std::unordered_set<std::string> repeatedGroupCodes;
 };
 
 inline std::string subjectKey(const std::string& code, const std::string& course) {

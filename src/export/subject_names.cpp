@@ -2,6 +2,7 @@
 
 #include "export/builder_internal.h"
 #include "export/export_run.h"
+#include "export/report_causes.h"
 #include "export/report_memo.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
@@ -36,6 +37,11 @@ void ExportRun::BuildSubjectNames() {
     if (report.on()) {
         memo().codeOrigin.clear();
         memo().nameOrigin.clear();
+        // Room made once for every subject and duty (see KeyOwners::reserve).
+        const std::size_t names = document.select("/centro/contenidos/contenido").count() +
+                                  document.select("/centro/ocupaciones/ocupacion").count();
+        memo().codeOrigin.reserve(names);
+        memo().nameOrigin.reserve(names);
         memo().dutyNotWritten.clear();
     }
 
@@ -66,10 +72,13 @@ void ExportRun::BuildSubjectNames() {
                     const std::string by = origin == memo().codeOrigin.end()
                                                ? std::string("un contenido anterior")
                                                : "el contenido " + std::to_string(origin->second);
-                    return std::pair{run::elementAt("contenido", subject.position(), itacaCode),
-                                     wasUsed ? "no se escribe, el código ya se usó en " + by
-                                             : "no se escribe, el código abreviado " +
-                                                   text::toUtf8(code) + " ya se usó en " + by};
+                    return run::EventText{
+                        run::elementAt("contenido", subject.position(), itacaCode),
+                        wasUsed ? "no se escribe, el código ya se usó en " + by
+                                : "no se escribe, el código abreviado " + text::toUtf8(code) +
+                                      " ya se usó en " + by,
+                        wasUsed ? &causes::subjectCodeRepeated : &causes::shortCodeRepeated,
+                        run::shown(itacaCode)};
                 });
                 continue;
             }
@@ -121,8 +130,9 @@ void ExportRun::AddDutyNames() {
                                                : origin->second;
                     std::string why = "el nombre " + text::toUtf8(name) + " ya se usó en " + by;
                     memo().dutyNotWritten.emplace(code, why);
-                    return std::pair{run::elementAt("ocupacion", duty.position(), code),
-                                     "no se escribe, " + why};
+                    return run::EventText{run::elementAt("ocupacion", duty.position(), code),
+                                          "no se escribe, " + why, &causes::dutyNameRepeated,
+                                          run::shown(name)};
                 });
                 continue;
             }

@@ -22,6 +22,7 @@ void ExportRun::BuildTeachers() {
     run::KeyOwners idNumbers;
     const itaca::ElementList teachers = document.select("/centro/docentes/docente");
     builder::reportSmallSection(report, "docentes", teachers.count(), "PROFT queda sin filas");
+    idNumbers.reserve(report, teachers.count());
     if (teachers.count() > 1) {
         for (std::size_t i = 0; i < teachers.count(); ++i) {
             const itaca::Element teacher = teachers.item(i);
@@ -49,7 +50,7 @@ void ExportRun::BuildTeachers() {
                 report.cut(table, "F_TOMAPOS", since, where);
                 report.cut(table, "ENSENANZA", programme, where);
                 idNumbers.add(report, text::left(idNumber, 14), "docente", teacher.position(), {},
-                              "DNI");
+                              "DNI", causes::teacherIdRepeated);
             }
 
             table.append();
@@ -73,6 +74,7 @@ void ExportRun::BuildRooms() {
     run::KeyOwners roomCodes;
     const itaca::ElementList rooms = document.select("/centro/aulas/aula");
     builder::reportSmallSection(report, "aulas", rooms.count(), "AULAT queda sin filas");
+    roomCodes.reserve(report, rooms.count());
     if (rooms.count() > 1) {
         for (std::size_t i = 0; i < rooms.count(); ++i) {
             const itaca::Element room = rooms.item(i);
@@ -97,7 +99,7 @@ void ExportRun::BuildRooms() {
                 report.cut(table, "NOMBRE", name, where);
                 report.cut(table, "ABREV_ITACA", itacaCode, where);
                 roomCodes.add(report, text::left(itacaCode, 10), "aula", room.position(), itacaCode,
-                              "código");
+                              "código", causes::roomCodeRepeated);
             }
 
             table.append();

@@ -21,6 +21,12 @@ constexpr std::string_view kCastilianDays[7] = {"Lunes",   "Martes",    "Mi\351r
 constexpr std::string_view kValencianDays[7] = {"Dilluns",   "Dimarts",  "Dimecres", "Dijous",
                                                 "Divendres", "Dissabte", "Diumenge"};
 
+// A period that ends before it begins: its MINUTOS are negative.
+constexpr run::ReportCause kNegativeDuration{
+    run::ReportCost::Note,
+    "{n} [sesión acaba|sesiones acaban] antes de empezar y [tiene|tienen] MINUTOS negativos en "
+    "DIASHORAST: {v}"};
+
 // Positions `from` to `from + length - 1` of a line, counted from 1; the characters that exist
 // when the line is shorter.
 std::string_view mid(std::string_view line, std::size_t from, std::size_t length) {
@@ -52,10 +58,12 @@ void BuildDayHourSlots(const worktables::WorkFolder& folder,
         const std::string slotText = std::to_string(slot);
         if (endMinutes < startMinutes)
             report.emit("duracion_negativa", [&] {
-                return std::pair{"sesión " + slotText + " (" +
-                                     text::toUtf8(text::trim(line, text::TrimRule::Controls)) + ")",
-                                 "MINUTOS " + std::to_string(endMinutes - startMinutes) +
-                                     ", acaba antes de empezar"};
+                return run::EventText{
+                    "sesión " + slotText + " (" +
+                        text::toUtf8(text::trim(line, text::TrimRule::Controls)) + ")",
+                    "MINUTOS " + std::to_string(endMinutes - startMinutes) +
+                        ", acaba antes de empezar",
+                    &kNegativeDuration, text::toUtf8(text::trim(line, text::TrimRule::Controls))};
             });
 
         for (int day = 1; day <= 7; ++day) {

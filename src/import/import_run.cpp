@@ -1,6 +1,7 @@
 #include "import/import_run.h"
 
 #include "horvex/day_hour_slots.h"
+#include "import/report_causes.h"
 #include "import/result_document.h"
 #include "import/solution_records.h"
 #include "itaca/chooser.h"
@@ -119,9 +120,10 @@ run::RunOutcome ImportRun::run() {
     const run::StepReport report(state_.observer, "Importar");
     if (state_.periodList.empty())
         report.emit("plantilla_sin_sesiones", [&] {
-            return std::pair{"plantilla " + run::shown(state_.templateCode),
-                             std::string("no tiene sesiones de lunes; DIASHORAST queda vacía y "
-                                         "ningún registro da línea")};
+            return run::EventText{"plantilla " + run::shown(state_.templateCode),
+                                  "no tiene sesiones de lunes; DIASHORAST queda vacía y ningún "
+                                  "registro da línea",
+                                  &causes::templateWithoutPeriods, run::shown(state_.templateCode)};
         });
 
     horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,
@@ -159,7 +161,7 @@ run::RunOutcome ImportRun::run() {
     }
 
     state_.transferResult = 1;
-    ui_.message(kFinished);
+    ui_.completed(kFinished);
     return run::RunOutcome::Completed;
 }
 

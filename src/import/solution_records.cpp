@@ -1,5 +1,6 @@
 #include "import/solution_records.h"
 
+#include "import/report_causes.h"
 #include "text/text.h"
 
 namespace pelmira::importing {
@@ -39,23 +40,30 @@ const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, cons
     return cache.emplace(value, std::move(found)).first->second;
 }
 
-// Tells `report` (when there is one) about the current record.
+// Tells `report` (when there is one) about the current record: `message` writes the text and
+// `value` is the value of `cause` that the summary names (a cp1252 code; none for nullptr). A
+// large SOLUC may give an event for most records: the texts are written in place.
 template <class Message>
-void tell(const run::StepReport* report, const Table& soluc, const char* kind, Message&& message) {
-    if (report && report->on())
-        report->emit(kind, [&] {
-            return std::pair{"SOLUC registro " + std::to_string(soluc.recNo()),
-                             std::string(message())};
+void tell(const run::StepReport* report, const Table& soluc, const char* kind,
+          const run::ReportCause& cause, const std::string* value, Message&& message) {
+    if (report)
+        report->write(kind, cause, [&](run::EventBuffers& t) {
+            (t.location << "SOLUC registro ").number(soluc.recNo());
+            message(t.message);
+            if (value)
+                t.value.shown(*value);
         });
 }
 
 // Not placed: DIA or HORA is 0 (or blank).
-bool placedOrTold(const Table& soluc, const run::StepReport* report) {
+bool placedOrTold(const Table& soluc, const run::StepReport* report,
+                  const run::ReportCause& cause) {
     if (isPlaced(soluc))
         return true;
-    tell(report, soluc, "no_colocado", [&] {
-        return "se descarta, no está colocado (DIA " + run::shown(soluc.text("DIA")) + ", HORA " +
-               run::shown(soluc.text("HORA")) + ")";
+    tell(report, soluc, "no_colocado", cause, nullptr, [&](run::TextBuffer& m) {
+        m << "se descarta, no está colocado (DIA ";
+        m.shown(soluc.text("DIA")) << ", HORA ";
+        m.shown(soluc.text("HORA")) << ")";
     });
     return false;
 }
@@ -63,33 +71,37 @@ bool placedOrTold(const Table& soluc, const run::StepReport* report) {
 std::string_view dayLetterOrTold(const Table& soluc, const run::StepReport* report) {
     const std::int32_t day = soluc.integer("DIA");
     const std::string_view letter = dayLetter(day);
-    if (letter.empty())
-        tell(report, soluc, "dia_fuera", [&] {
-            return "el DIA " + std::to_string(day) +
-                   " no es un día de 1 a 7; dia_semana queda vacío";
+    if (letter.empty()) {
+        const std::string dayText = std::to_string(day);
+        tell(report, soluc, "dia_fuera", causes::dayOutOfWeek, &dayText, [&](run::TextBuffer& m) {
+            m << "el DIA " << dayText << " no es un día de 1 a 7; dia_semana queda vacío";
         });
+    }
     return letter;
 }
 
 // "se descarta, el grupo 1A no está en GRUPOST" / "el aula A1 no está en AULAT; aula queda vacía"
-std::string dropped(const char* what, const std::string& code, const char* table) {
-    return "se descarta, " + std::string(what) + " " + run::shown(code) + " no está en " + table;
+void dropped(run::TextBuffer& m, const char* what, const std::string& code, const char* table) {
+    m << "se descarta, " << what << " ";
+    m.shown(code) << " no está en " << table;
 }
-std::string leftEmpty(const char* what, const std::string& code, const char* table,
-                      const char* outcome) {
-    return std::string(what) + " " + run::shown(code) + " no está en " + table + "; " + outcome;
+void leftEmpty(run::TextBuffer& m, const char* what, const std::string& code, const char* table,
+               const char* outcome) {
+    m << what << " ";
+    m.shown(code) << " no está en " << table << "; " << outcome;
 }
 
 // The period of the record's slot: the first DIASHORAST row whose HORA equals the text of
 // SOLUC.HORA (every day repeats the same order and times, so any row of the slot serves).
 bool lookUpPeriod(const Table& soluc, const LookupTables& t, std::string& order, std::string& from,
-                  std::string& to, const run::StepReport* report) {
+                  std::string& to, const run::StepReport* report, const run::ReportCause& cause) {
     const std::string slot = soluc.text("HORA");
     const auto& period =
         lookUp(t.slotCache, t.slots, "HORA", slot, {"SESION_ORDEN", "HORADESDE", "HORAHASTA"});
     if (!period) {
-        tell(report, soluc, "sesion_no_encontrada", [&] {
-            return "se descarta, la sesión " + run::shown(slot) + " no está en la plantilla";
+        tell(report, soluc, "sesion_no_encontrada", cause, &slot, [&](run::TextBuffer& m) {
+            m << "se descarta, la sesión ";
+            m.shown(slot) << " no está en la plantilla";
         });
         return false;
     }
@@ -103,7 +115,7 @@ bool lookUpPeriod(const Table& soluc, const LookupTables& t, std::string& order,
 
 std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTables& t,
                                               const run::StepReport* report) {
-    if (!placedOrTold(soluc, report))
+    if (!placedOrTold(soluc, report, causes::classNotPlaced))
         return std::nullopt;
     ClassLine line;
     line.dia_semana = dayLetterOrTold(soluc, report);
@@ -112,8 +124,8 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     const auto& group =
         lookUp(t.groupCache, t.groups, "ABREV", groupCode, {"CLAVE", "CLAVECURSO", "ENSENANZA"});
     if (!group) {
-        tell(report, soluc, "grupo_no_encontrado",
-             [&] { return dropped("el grupo", groupCode, "GRUPOST"); });
+        tell(report, soluc, "grupo_no_encontrado", causes::groupNotFound, &groupCode,
+             [&](run::TextBuffer& m) { dropped(m, "el grupo", groupCode, "GRUPOST"); });
         return std::nullopt;
     }
     line.grupo = (*group)[0];
@@ -123,8 +135,8 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     const std::string subjectCode = soluc.text("ASIG");
     const auto& subject = lookUp(t.subjectCache, t.subjects, "COD", subjectCode, {"ABREV_ITACA"});
     if (!subject) {
-        tell(report, soluc, "contenido_no_encontrado",
-             [&] { return dropped("el contenido", subjectCode, "ASIGNOMT"); });
+        tell(report, soluc, "contenido_no_encontrado", causes::subjectNotFound, &subjectCode,
+             [&](run::TextBuffer& m) { dropped(m, "el contenido", subjectCode, "ASIGNOMT"); });
         return std::nullopt;
     }
     line.contenido = (*subject)[0];
@@ -136,7 +148,10 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
         line.docente = (*teacher)[0];
     else
         tell(report, soluc, "docente_no_encontrado",
-             [&] { return leftEmpty("el profesor", teacherCode, "PROFT", "docente queda vacío"); });
+             teacherCode.empty() ? causes::classWithoutTeacher : causes::classTeacherNotFound,
+             &teacherCode, [&](run::TextBuffer& m) {
+                 leftEmpty(m, "el profesor", teacherCode, "PROFT", "docente queda vacío");
+             });
 
     const std::string roomCode = soluc.text("AULA");
     const auto& room = lookUp(t.roomCache, t.rooms, "ABREV", roomCode, {"ABREV_ITACA"});
@@ -144,16 +159,20 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
         line.aula = (*room)[0];
     else
         tell(report, soluc, "aula_no_encontrada",
-             [&] { return leftEmpty("el aula", roomCode, "AULAT", "aula queda vacía"); });
+             roomCode.empty() ? causes::classWithoutRoom : causes::roomNotFound, &roomCode,
+             [&](run::TextBuffer& m) {
+                 leftEmpty(m, "el aula", roomCode, "AULAT", "aula queda vacía");
+             });
 
-    if (!lookUpPeriod(soluc, t, line.sesion_orden, line.hora_desde, line.hora_hasta, report))
+    if (!lookUpPeriod(soluc, t, line.sesion_orden, line.hora_desde, line.hora_hasta, report,
+                      causes::classPeriodNotFound))
         return std::nullopt;
     return line;
 }
 
 std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTables& t,
                                             const run::StepReport* report) {
-    if (!placedOrTold(soluc, report))
+    if (!placedOrTold(soluc, report, causes::dutyNotPlaced))
         return std::nullopt;
     DutyLine line;
     line.dia_semana = dayLetterOrTold(soluc, report);
@@ -161,8 +180,8 @@ std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTabl
     const std::string dutyCode = soluc.text("ASIG");
     const auto& duty = lookUp(t.subjectCache, t.subjects, "COD", dutyCode, {"ABREV_ITACA"});
     if (!duty) {
-        tell(report, soluc, "ocupacion_no_encontrada",
-             [&] { return dropped("la ocupación", dutyCode, "ASIGNOMT"); });
+        tell(report, soluc, "ocupacion_no_encontrada", causes::dutyNotFound, &dutyCode,
+             [&](run::TextBuffer& m) { dropped(m, "la ocupación", dutyCode, "ASIGNOMT"); });
         return std::nullopt;
     }
     line.ocupacion = (*duty)[0];
@@ -172,13 +191,16 @@ std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTabl
         lookUp(t.dutyTeacherCache, t.teachers, "ABREV", teacherCode, {"DNI", "ENSENANZA"});
     if (!teacher) {
         tell(report, soluc, "docente_no_encontrado",
-             [&] { return dropped("el profesor", teacherCode, "PROFT"); });
+             teacherCode.empty() ? causes::dutyWithoutTeacher : causes::dutyTeacherNotFound,
+             &teacherCode,
+             [&](run::TextBuffer& m) { dropped(m, "el profesor", teacherCode, "PROFT"); });
         return std::nullopt;
     }
     line.docente = (*teacher)[0];
     line.ensenanza = (*teacher)[1];
 
-    if (!lookUpPeriod(soluc, t, line.sesion_orden, line.hora_desde, line.hora_hasta, report))
+    if (!lookUpPeriod(soluc, t, line.sesion_orden, line.hora_desde, line.hora_hasta, report,
+                      causes::dutyPeriodNotFound))
         return std::nullopt;
     return line;
 }

@@ -38,6 +38,10 @@ public:
     // A message box "Pelmira" with one button "Aceptar".
     virtual void message(const std::string& text) = 0;
 
+    // The message that ends a completed run ("Proceso finalizado"). A front end that keeps the
+    // run's report may offer it beside the message; by default it is the message alone.
+    virtual void completed(const std::string& text) { message(text); }
+
     // The hourglass pointer while a run works.
     virtual void setBusy(bool busy) = 0;
 };

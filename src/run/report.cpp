@@ -1,9 +1,12 @@
 #include "run/report.h"
 
+#include "run/report_summary.h"
 #include "text/text.h"
 #include "worktables/table.h"
 
-#include <map>
+#include <charconv>
+#include <cstring>
+#include <utility>
 
 namespace pelmira::run {
 
@@ -52,11 +55,121 @@ std::string_view kindHeading(std::string_view code) {
     return code;
 }
 
+std::string ReportEvent::line() const {
+    std::string s;
+    s.reserve(location.size() + 2 + message.size());
+    s.append(location).append(": ").append(message);
+    return s;
+}
+
+namespace {
+constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kFirstEvents = 64 * 1024;
+} // namespace
+
+RunReport::RunReport(RunReport&& other) noexcept
+    : events_(std::move(other.events_)), blocks_(std::move(other.blocks_)),
+      free_(std::exchange(other.free_, nullptr)), left_(std::exchange(other.left_, 0)) {
+    other.events_.clear();
+    other.blocks_.clear();
+}
+
+RunReport& RunReport::operator=(RunReport&& other) noexcept {
+    if (this != &other) {
+        for (char* block : blocks_)
+            delete[] block;
+        events_ = std::move(other.events_);
+        blocks_ = std::move(other.blocks_);
+        free_ = std::exchange(other.free_, nullptr);
+        left_ = std::exchange(other.left_, 0);
+        other.events_.clear();
+        other.blocks_.clear();
+    }
+    return *this;
+}
+
+RunReport::~RunReport() {
+    for (char* block : blocks_)
+        delete[] block;
+}
+
+std::string_view RunReport::keep(std::string_view text) {
+    if (text.empty())
+        return {};
+    if (text.size() > left_) {
+        blocks_.reserve(blocks_.size() + 1);
+        // A long text gets a block of its own; the current block stays the one to fill.
+        if (text.size() > kBlockSize / 4) {
+            char* own = new char[text.size()];
+            blocks_.push_back(own);
+            std::memcpy(own, text.data(), text.size());
+            return {own, text.size()};
+        }
+        free_ = new char[kBlockSize];
+        blocks_.push_back(free_);
+        left_ = kBlockSize;
+    }
+    char* at = free_;
+    std::memcpy(at, text.data(), text.size());
+    free_ += text.size();
+    left_ -= text.size();
+    return {at, text.size()};
+}
+
+void RunReport::event(const ReportEvent& e) {
+    // Room for the events of a large school from the first one on: growing by doubling would
+    // copy them again and again into fresh memory. Memory reserved and not yet written costs
+    // nothing but address space.
+    if (events_.capacity() == 0)
+        events_.reserve(kFirstEvents);
+    events_.push_back(ReportEvent{e.step, e.kind, keep(e.location), keep(e.message), e.cause,
+                                  keep(e.value), keep(e.subject)});
+}
+
 std::size_t RunReport::count(std::string_view kind) const {
     std::size_t n = 0;
     for (const auto& e : events_)
         n += e.kind == kind;
     return n;
+}
+
+std::string noticeCount(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " aviso" : " avisos");
+}
+
+std::size_t ReportStepBlock::count() const {
+    std::size_t total = 0;
+    for (const auto& k : kinds)
+        total += k.events.size();
+    return total;
+}
+
+std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& events) {
+    std::vector<ReportStepBlock> steps;
+    // The block of the last event: events come in runs of one step and kind.
+    ReportStepBlock* step = nullptr;
+    ReportKindBlock* kind = nullptr;
+    for (const auto& e : events) {
+        if (!step || step->step != e.step) {
+            step = nullptr;
+            for (auto& s : steps)
+                if (s.step == e.step)
+                    step = &s;
+            if (!step)
+                step = &steps.emplace_back(ReportStepBlock{std::string(e.step), {}});
+            kind = nullptr;
+        }
+        if (!kind || kind->kind != e.kind) {
+            kind = nullptr;
+            for (auto& k : step->kinds)
+                if (k.kind == e.kind)
+                    kind = &k;
+            if (!kind)
+                kind = &step->kinds.emplace_back(ReportKindBlock{std::string(e.kind), {}});
+        }
+        kind->events.push_back(&e);
+    }
+    return steps;
 }
 
 std::string formatReport(const std::vector<ReportEvent>& events, std::string_view title) {
@@ -67,38 +180,11 @@ std::string formatReport(const std::vector<ReportEvent>& events, std::string_vie
         return out;
     }
 
-    // Steps in the order they first reported, kinds likewise within each step.
-    struct KindBlock {
-        std::string kind;
-        std::vector<const ReportEvent*> events;
-    };
-    struct StepBlock {
-        std::string step;
-        std::vector<KindBlock> kinds;
-    };
-    std::vector<StepBlock> steps;
-    for (const auto& e : events) {
-        StepBlock* step = nullptr;
-        for (auto& s : steps)
-            if (s.step == e.step)
-                step = &s;
-        if (!step)
-            step = &steps.emplace_back(StepBlock{e.step, {}});
-        KindBlock* kind = nullptr;
-        for (auto& k : step->kinds)
-            if (k.kind == e.kind)
-                kind = &k;
-        if (!kind)
-            kind = &step->kinds.emplace_back(KindBlock{e.kind, {}});
-        kind->events.push_back(&e);
-    }
-
-    for (const auto& step : steps) {
-        std::size_t total = 0;
-        for (const auto& k : step.kinds)
-            total += k.events.size();
-        out += "\n" + step.step + " (" + std::to_string(total) +
-               (total == 1 ? " aviso" : " avisos") + ")\n";
+    out += '\n';
+    out += formatSummary(summarize(events));
+    out += "\nDetalle\n";
+    for (const auto& step : reportDetails(events)) {
+        out += "\n" + step.step + " (" + noticeCount(step.count()) + ")\n";
         for (const auto& k : step.kinds) {
             out += "  " + std::string(kindHeading(k.kind)) + " [" + k.kind +
                    "]: " + std::to_string(k.events.size()) + "\n";
@@ -106,8 +192,7 @@ std::string formatReport(const std::vector<ReportEvent>& events, std::string_vie
                 out += "    " + e->line() + "\n";
         }
     }
-    out += "\nTotal: " + std::to_string(events.size()) +
-           (events.size() == 1 ? " aviso.\n" : " avisos.\n");
+    out += "\nTotal: " + noticeCount(events.size()) + ".\n";
     return out;
 }
 
@@ -118,13 +203,26 @@ int StepReport::fieldWidth(const worktables::Table& table, std::string_view fiel
     return 0;
 }
 
+const ReportCause StepReport::kCutCause{ReportCost::Cut,
+                                        "{n} [texto recortado|textos recortados] a los {s}: {v}"};
+
+std::string StepReport::cutSubject(const worktables::Table& table, std::string_view field,
+                                   int width) {
+    return std::to_string(width) + " caracteres de " + std::string(field) + " en " + table.name();
+}
+
+std::string StepReport::utf8Of(std::string_view cp1252) {
+    return text::toUtf8(cp1252);
+}
+
 std::string StepReport::cutMessage(std::string_view field, std::string_view value, int width) {
     return std::string(field) + " " + text::toUtf8(value) + " recortado a " +
            std::to_string(width) + " caracteres";
 }
 
 void KeyOwners::add(const StepReport& report, std::string_view key, const char* elementName,
-                    std::size_t position, std::string_view shownKey, const char* keyName) {
+                    std::size_t position, std::string_view shownKey, const char* keyName,
+                    const ReportCause& cause) {
     if (!report.on() || key.empty())
         return;
     const auto [it, added] = owners_.try_emplace(std::string(key), position);
@@ -132,17 +230,51 @@ void KeyOwners::add(const StepReport& report, std::string_view key, const char* 
         return;
     const std::string owner = std::string(elementName) + " " + std::to_string(it->second);
     report.emit("clave_repetida", [&] {
-        return std::pair{elementAt(elementName, position, shownKey),
+        return EventText{elementAt(elementName, position, shownKey),
                          std::string(keyName) + " " + text::toUtf8(key) + " ya es del " + owner +
-                             "; las búsquedas por " + keyName + " solo encuentran el " + owner};
+                             "; las búsquedas por " + keyName + " solo encuentran el " + owner,
+                         &cause, text::toUtf8(shownKey.empty() ? key : shownKey)};
     });
 }
 
-std::string elementAt(std::string_view name, std::size_t position, std::string_view key) {
-    std::string s = std::string(name) + " " + std::to_string(position);
-    if (!key.empty())
-        s += " (" + text::toUtf8(key) + ")";
+TextBuffer& TextBuffer::number(std::size_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    text_.append(digits, std::size_t(end - digits));
+    return *this;
+}
+
+TextBuffer& TextBuffer::utf8(std::string_view cp1252) {
+    text::appendToUtf8(text_, cp1252);
+    return *this;
+}
+
+TextBuffer& TextBuffer::shown(std::string_view cp1252) {
+    if (cp1252.empty())
+        text_.append("(vacío)");
+    else
+        text::appendToUtf8(text_, cp1252);
+    return *this;
+}
+
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const auto piece : pieces)
+        size += piece.size();
+    std::string s;
+    s.reserve(size);
+    for (const auto piece : pieces)
+        s.append(piece);
     return s;
+}
+
+std::string elementAt(std::string_view name, std::size_t position, std::string_view key) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, position).ptr;
+    const std::string_view number(digits, std::size_t(end - digits));
+    if (key.empty())
+        return joined({name, " ", number});
+    return joined({name, " ", number, " (", text::toUtf8(key), ")"});
 }
 
 std::string shown(std::string_view cp1252) {

@@ -145,6 +145,11 @@ std::string toCp1252(std::string_view utf8) {
 std::string toUtf8(std::string_view cp1252) {
     std::string out;
     out.reserve(cp1252.size() + cp1252.size() / 4);
+    appendToUtf8(out, cp1252);
+    return out;
+}
+
+void appendToUtf8(std::string& out, std::string_view cp1252) {
     for (char c : cp1252) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80)
@@ -154,7 +159,6 @@ std::string toUtf8(std::string_view cp1252) {
         else
             appendUtf8(out, b);
     }
-    return out;
 }
 
 std::string_view cutUtf8(std::string_view utf8, std::size_t chars) {

@@ -24,6 +24,8 @@ std::string toCp1252(std::string_view utf8);
 // Windows-1252 to UTF-8. The five codes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the C1 control characters of the same value, as Windows does.
 std::string toUtf8(std::string_view cp1252);
+// The same, appended to `out`.
+void appendToUtf8(std::string& out, std::string_view cp1252);
 
 // The first `chars` characters (code points) of a UTF-8 text; the whole text when shorter.
 std::string_view cutUtf8(std::string_view utf8, std::size_t chars);

@@ -39,6 +39,7 @@ public:
     void showChooser(itaca::TemplateChooser& c) override { to_.showChooser(c); }
     bool ask(Question q, const std::string& t) override { return to_.ask(q, t); }
     void message(const std::string& t) override { to_.message(t); }
+    void completed(const std::string& t) override { to_.completed(t); }
     void setBusy(bool b) override { to_.setBusy(b); }
 
 private:

@@ -1,5 +1,5 @@
 // The help file that ships with the program: its contents and the topics of the help context
-// numbers the windows use (1 and 3), shown in the help window.
+// numbers the windows use (1, 3 and the report window's 4), shown in the help window.
 
 #include "app/ChmFile.h"
 #include "app/Help.h"
@@ -31,6 +31,8 @@ private Q_SLOTS:
         QVERIFY(names.contains(QString::fromUtf8("Las dos preguntas de la exportación")));
         QVERIFY(names.contains(QString::fromUtf8("Qué significa cada mensaje")));
         QVERIFY(names.contains(QString::fromUtf8("Cómo arranca Horvex el programa")));
+        QVERIFY(
+            names.contains(QString::fromUtf8("El informe: lo que una transformación deja fuera")));
     }
 
     void numberedTopics_data() {
@@ -40,6 +42,8 @@ private Q_SLOTS:
         QTest::newRow("1: main window") << 1 << "/ventana.html" << QString::fromUtf8("VALENCIÁ");
         QTest::newRow("3: run buttons") << 3 << "/ejecuciones.html"
                                         << "Los botones de las dos transformaciones";
+        QTest::newRow("4: report window")
+            << 4 << "/informe.html" << QString::fromUtf8("Datos que se pierden");
         QTest::newRow("unknown number: contents") << 2 << "/index.html"
                                                   << "Ayuda de Pelmira";
     }

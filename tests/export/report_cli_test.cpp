@@ -67,8 +67,15 @@ TEST_F(ReportCli, CheckPrintsTheReportAndTouchesNoWorkTable) {
     const Result r = cli(with({"check", kCentre.string()}, kAnswers));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, IsEmpty());
+    // The summary first, the most serious first; the details below it.
     EXPECT_THAT(r.out, StartsWith("Informe de la comprobación (no se han tocado las tablas de "
-                                  "trabajo)\n\nBuildSubjectNames (3 avisos)\n"));
+                                  "trabajo)\n\nResumen\n  Datos que se pierden\n    1 contenido no "
+                                  "llega a ASIGNOMT porque su código abreviado a 10 caracteres ya "
+                                  "era de otro: ABCDEFGHXXKL\n"));
+    EXPECT_THAT(r.out, HasSubstr("\n  Datos que llegan con un valor vacío\n"));
+    EXPECT_THAT(r.out, HasSubstr("\n    1 línea de horario sin aula: el aula AULA9 no está en "
+                                 "AULAT\n"));
+    EXPECT_THAT(r.out, HasSubstr("\nDetalle\n\nBuildSubjectNames (3 avisos)\n"));
     EXPECT_THAT(r.out, HasSubstr("  Líneas sin fila en ASIGT, que se descartan [sin_fila_base]: "
                                  "5\n    horario_grupo 5: se descarta, no hay fila en ASIGT para "
                                  "grupo 1A, curso C1, contenido NOEXIST (no hay ningún contenido "
@@ -113,7 +120,8 @@ TEST_F(ReportCli, ExportWithReportWritesTheSameTablesAndPrintsTheReportAfterTheR
     // The run's own output first, unchanged, then the report.
     EXPECT_THAT(b.out, StartsWith(a.out));
     EXPECT_THAT(b.out.substr(a.out.size()),
-                StartsWith("Informe de la exportación\n\nBuildSubjectNames (3 avisos)\n"));
+                StartsWith("Informe de la exportación\n\nResumen\n  Datos que se pierden\n"));
+    EXPECT_THAT(b.out, HasSubstr("\nDetalle\n\nBuildSubjectNames (3 avisos)\n"));
     EXPECT_THAT(b.out, HasSubstr("\nTotal: 36 avisos.\n"));
     EXPECT_THAT(a.out, Not(HasSubstr("Informe")));
 }
@@ -201,6 +209,17 @@ TEST_F(ReportCli, ImportWithReportWritesTheSameResultAndPrintsTheReportAfterTheR
     EXPECT_EQ(b.out.substr(a.out.size()),
               "Informe de la importación\n"
               "\n"
+              "Resumen\n"
+              "  Datos que se pierden\n"
+              "    1 línea de horario no llega a ITACA porque Horvex no la ha colocado (DIA u "
+              "HORA 0)\n"
+              "    1 línea de horario no llega a ITACA: la sesión 9 no está en la plantilla\n"
+              "  Otros avisos\n"
+              "    1 sesión acaba antes de empezar y tiene MINUTOS negativos en DIASHORAST: 2 de "
+              "10:00 a 09:30\n"
+              "\n"
+              "Detalle\n"
+              "\n"
               // DIASHORAST is rebuilt for the template, with its faulty period.
               "BuildDayHourSlots (1 aviso)\n"
               "  Sesiones que acaban antes de empezar [duracion_negativa]: 1\n"
@@ -219,7 +238,8 @@ TEST_F(ReportCli, ImportWithReportWritesTheSameResultAndPrintsTheReportAfterTheR
     const Result c = cli(with(import, {"--report"}));
     EXPECT_EQ(c.status, 1);
     EXPECT_THAT(c.err, Not(IsEmpty()));
-    EXPECT_THAT(c.out, HasSubstr("Informe de la importación\n\nBuildDayHourSlots (1 aviso)\n"));
+    EXPECT_THAT(c.out, HasSubstr("Informe de la importación\n\nResumen\n"));
+    EXPECT_THAT(c.out, HasSubstr("\nDetalle\n\nBuildDayHourSlots (1 aviso)\n"));
     EXPECT_THAT(c.out, HasSubstr("\nTotal: 1 aviso.\n"));
 }
 

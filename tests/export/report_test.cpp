@@ -7,6 +7,7 @@
 #include "itaca/chooser.h"
 #include "itaca/document.h"
 #include "run/report.h"
+#include "run/report_summary.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 #include "text/error.h"
@@ -42,12 +43,13 @@ const fs::path kData = PELMIRA_EXPORT_DATA;
 const fs::path kCentre = kData / "report_centre.xml";
 const fs::path kSmall = kData / "report_small.xml";
 const fs::path kSchool = fs::path(PELMIRA_TEST_DATA) / "escuela.xml";
+const fs::path kSample = fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml";
 
 // "step | kind | location: message" of every event, in the order reported.
 std::vector<std::string> lines(const RunReport& report) {
     std::vector<std::string> out;
     for (const auto& e : report.events())
-        out.push_back(e.step + " | " + e.kind + " | " + e.line());
+        out.push_back(std::string(e.step) + " | " + std::string(e.kind) + " | " + e.line());
     return out;
 }
 
@@ -203,6 +205,106 @@ TEST(ExportReport, EveryKindOfEventOfAWholeRunIsReportedWithItsText) {
     EXPECT_THAT(lines(run.report), ElementsAreArray(kCentreEvents));
 }
 
+// The summary of the same run: one line per cause, its count and the values that caused it, the
+// lines that lose data first.
+TEST(ExportReport, TheSummaryGroupsTheEventsByWhatTheyCostAndByCause) {
+    const Export run(kCentre, true);
+    ASSERT_EQ(run.error, "");
+    std::vector<std::string> got;
+    for (const auto& line : run::summarize(run.report.events()))
+        got.push_back(std::string(run::costHeading(line.cost)) + " | " + line.text);
+    const std::string lost = "Datos que se pierden | ";
+    const std::string empty = "Datos que llegan con un valor vacío | ";
+    const std::string cut = "Textos recortados | ";
+    const std::string note = "Otros avisos | ";
+    EXPECT_THAT(
+        got,
+        ElementsAre(
+            lost + "1 contenido no llega a ASIGNOMT porque su código abreviado a 10 caracteres "
+                   "ya era de otro: ABCDEFGHXXKL",
+            lost + "1 ocupación no llega a ASIGNOMT porque su nombre ya era de un contenido o de "
+                   "otra ocupación: Lengua",
+            lost + "1 curso no llega a CURSOST porque no tiene padre y su abreviatura no empieza "
+                   "por una cifra: ESO",
+            lost + "1 contenido no da clases a ASIGT: el código ABCDEFGHXXKL no cabe en los 10 "
+                   "caracteres de ASIGNOMT",
+            lost + "1 contenido no da clases a ASIGT porque ningún grupo es de su curso: el "
+                   "curso E9",
+            lost + "1 línea de horario no llega a Horvex: no hay ningún contenido de ese código "
+                   "en ese curso: NOEXIST del curso C1",
+            lost + "1 línea de horario no llega a Horvex: el grupo 9Z no está en GRUPOST",
+            lost + "1 línea de horario no llega a Horvex: el contenido ABCDEFGHXXKL no está en "
+                   "ASIGNOMT",
+            lost + "1 línea de horario no llega a Horvex: el código ABCDEFGHIJKL no cabe en los "
+                   "10 caracteres de ASIGT",
+            lost + "1 línea de horario no llega a Horvex: ningún grupo de GRUPOST es del curso "
+                   "E9",
+            empty + "1 curso o grupo sin NIVEL: la enseñanza 9999 no está en la sección "
+                    "ensenanzas",
+            empty + "1 grupo sin curso (CLAVECURSO) en GRUPOST porque no está en la sección "
+                    "cursos_grupo: 2X",
+            empty + "1 grupo sin tutor: el DNI 99999999Z no está en PROFT",
+            empty + "1 línea de horario sin profesor: el DNI 555 no está en PROFT",
+            empty + "1 línea de horario sin aula: el aula AULA9 no está en AULAT",
+            empty + "1 línea de ocupación sin ocupación en ASIGT: la ocupación 999 no llegó a "
+                    "ASIGNOMT por su nombre repetido",
+            empty + "1 línea de ocupación sin profesor: el DNI 666 no está en PROFT",
+            empty + "1 grupo tiene en GRUPOST un tutor que se ha quitado de PROFT: 1B",
+            cut + "1 texto recortado a los 10 caracteres de ABREV_ITACA en ASIGNOMT: "
+                  "ABCDEFGHIJKL",
+            cut + "1 texto recortado a los 14 caracteres de DNI en PROFT: 123456789012345",
+            cut + "1 texto recortado a los 10 caracteres de ASIG_ITACA en ASIGT: ABCDEFGHIJKL",
+            note + "5 filas de ASIGT se borran porque ninguna línea de la plantilla P1 las usa: "
+                   "los contenidos ABCDEFGHIJ y MAT1",
+            note + "3 profesores sin clases se quitan de PROFT: RGM, SME y VRL",
+            note + "1 contenido repite el código de otro anterior y en Horvex lleva su "
+                   "asignatura: MAT1",
+            note + "1 docente repite en PROFT el DNI de otro anterior, y las búsquedas por DNI "
+                   "solo encuentran el primero: 222",
+            note + "1 aula repite en AULAT el código de otra anterior, y las búsquedas por código "
+                   "solo encuentran la primera: A01",
+            note + "1 línea de horario de otra plantilla no se cuenta (se eligió solo P1): P2",
+            note + "1 línea de ocupación de otra plantilla no se cuenta (se eligió solo P1): P2",
+            note + "1 grupo sin clases se quita de GRUPOST: 2X",
+            note + "1 sesión acaba antes de empezar y tiene MINUTOS negativos en DIASHORAST: 2 de "
+                   "10:00 a 09:30"));
+}
+
+// Every event a run reports has a cause for the summary.
+TEST(ExportReport, EveryEventHasACause) {
+    for (const auto* fixture : {&kCentre, &kSmall, &kSchool}) {
+        const Export run(*fixture, true);
+        ASSERT_FALSE(run.report.empty());
+        for (const auto& e : run.report.events())
+            EXPECT_NE(e.cause, nullptr) << e.step << " | " << e.kind << " | " << e.line();
+    }
+}
+
+// The sample school as the head of studies exports it (HOR-M, "No", "Si"): four room codes too
+// long for AULAT leave 254 timetable lines without a room, and two repeated group codes lose 126
+// lines. Counted from the document: 269 lines of HOR-M name a LABORATORIO room, 15 of them among
+// the 126 lines of the second 1ESOA and 2ESOD groups, which never get that far.
+TEST(ExportReport, TheSummaryOfTheSampleSchoolNamesTheRoomsAndTheRepeatedGroups) {
+    const Export run(kSample, true, {"HOR-M", false, true});
+    ASSERT_EQ(run.error, "");
+    const auto lines = run::summarize(run.report.events());
+    std::vector<std::string> got;
+    for (const auto& line : lines)
+        got.push_back(line.text);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "126 líneas de horario no llegan a Horvex: los códigos de grupo 1ESOA y "
+                      "2ESOD están repetidos en la sección grupos, y GRUPOST da a todos sus "
+                      "grupos el curso del primero");
+    EXPECT_EQ(got[1], "254 líneas de horario sin aula: los códigos LABORATORIO0 a LABORATORIO3 "
+                      "no caben en los 10 caracteres de AULAT");
+    EXPECT_EQ(lines[0].events.size(), run.report.count("sin_fila_base"));
+    EXPECT_EQ(lines[1].events.size(), run.report.count("aula_no_encontrada"));
+    std::size_t total = 0;
+    for (const auto& line : lines)
+        total += line.events.size();
+    EXPECT_EQ(total, run.report.events().size());
+}
+
 TEST(ExportReport, SectionsOfOneElementAreReported) {
     const Export run(kSmall, true);
     ASSERT_EQ(run.error, "");
@@ -302,7 +404,7 @@ TEST(ExportReport, EveryExportKindIsProducedByTheFixtures) {
     for (const auto* fixture : {&kCentre, &kSmall}) {
         const Export run(*fixture, true);
         for (const auto& e : run.report.events())
-            seen.insert(e.kind);
+            seen.insert(std::string(e.kind));
     }
     seen.insert("grupo_no_encontrado"); // produced by the step alone, above
     const std::set<std::string> importOnly = {"plantilla_sin_sesiones", "no_colocado", "dia_fuera",
@@ -327,8 +429,17 @@ TEST(ExportReport, TheReportGroupsEventsByStepAndKindWithTheirCounts) {
         {"BuildTeachers", "recorte", "docente 13",
          "DNI 1234567890123456 recortado a 14 caracteres"},
     };
+    // Events without a cause count in the summary by their kind, as notes.
     EXPECT_EQ(run::formatReport(events, "Informe"),
               "Informe\n"
+              "\n"
+              "Resumen\n"
+              "  Otros avisos\n"
+              "    Textos recortados al ancho de su campo: 2\n"
+              "    Líneas de otra plantilla, que no se cuentan: 1\n"
+              "    Secciones con menos de dos elementos, que no se leen: 1\n"
+              "\n"
+              "Detalle\n"
               "\n"
               "BuildTeachers (3 avisos)\n"
               "  Textos recortados al ancho de su campo [recorte]: 2\n"

@@ -5,6 +5,7 @@
 #include "itaca/chooser.h"
 #include "platform/local_time.h"
 #include "run/report.h"
+#include "run/report_summary.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
@@ -191,7 +192,7 @@ TEST_F(ImportRunTest, AnObserverIsToldWhyRecordsGiveNoLineOrEmptyValues) {
         if (e.step != "Importar")
             continue;
         EXPECT_EQ(e.location.rfind("SOLUC registro ", 0), 0u) << e.location;
-        got.emplace_back(std::stoi(e.location.substr(15)), e.kind);
+        got.emplace_back(std::stoi(std::string(e.location.substr(15))), std::string(e.kind));
         EXPECT_FALSE(e.message.empty());
     }
     EXPECT_EQ(got, expected);
@@ -212,7 +213,7 @@ TEST_F(ImportRunTest, TheObserverIsToldWhatHappenedToARecordAndWhy) {
     ASSERT_EQ(runImport(), RunOutcome::Completed);
     std::map<std::string, std::string> firstOfKind; // kind -> "location: message"
     for (const auto& e : report.events())
-        firstOfKind.try_emplace(e.kind, e.line());
+        firstOfKind.try_emplace(std::string(e.kind), e.line());
     const std::map<std::string, std::string> expected{
         {"no_colocado", "SOLUC registro 3: se descarta, no está colocado (DIA 0, HORA 1)"},
         {"dia_fuera", "SOLUC registro 8: el DIA 8 no es un día de 1 a 7; dia_semana queda vacío"},
@@ -237,7 +238,7 @@ TEST_F(ImportRunTest, TheObserverIsToldWhatHappenedToARecordAndWhy) {
     std::vector<std::string> dutyTeacher;
     for (const auto& e : report.events())
         if (e.location == "SOLUC registro 11")
-            dutyTeacher.push_back(e.message);
+            dutyTeacher.emplace_back(e.message);
     EXPECT_EQ(dutyTeacher,
               std::vector<std::string>{"se descarta, el profesor XXX no está en PROFT"});
 
@@ -248,6 +249,45 @@ TEST_F(ImportRunTest, TheObserverIsToldWhatHappenedToARecordAndWhy) {
                         "[no_colocado]: 5\n    SOLUC registro 3: "),
               std::string::npos)
         << text;
+}
+
+// The summary of the same run: what does not reach ITACA, then what reaches it with a value
+// left empty, one line per cause with the codes that caused it.
+TEST_F(ImportRunTest, TheSummaryTellsWhatDoesNotReachItacaAndWhatReachesItIncomplete) {
+    run::RunReport report;
+    state.observer = &report;
+    ASSERT_EQ(runImport(), RunOutcome::Completed);
+    std::vector<std::string> got;
+    for (const auto& line : run::summarize(report.events())) {
+        EXPECT_NE(line.cost, run::ReportCost::Cut);
+        got.push_back(std::string(run::costHeading(line.cost)) + " | " + line.text);
+    }
+    const std::string lost = "Datos que se pierden | ";
+    const std::string empty = "Datos que llegan con un valor vacío | ";
+    const std::vector<std::string> expected{
+        lost + "4 líneas de horario no llegan a ITACA porque Horvex no las ha colocado (DIA u "
+               "HORA 0)",
+        lost + "2 líneas de horario no llegan a ITACA: los grupos 1esoa y 3ESOZ no están en "
+               "GRUPOST",
+        lost + "2 líneas de horario no llegan a ITACA: las asignaturas FIS y mat no están en "
+               "ASIGNOMT",
+        lost + "2 líneas de horario no llegan a ITACA: las sesiones 3.5 y 4 no están en la "
+               "plantilla",
+        lost + "2 líneas de ocupación no llegan a ITACA: las ocupaciones ZZZ y gua no están en "
+               "ASIGNOMT",
+        lost + "1 línea de ocupación no llega a ITACA porque Horvex no la ha colocado (DIA u "
+               "HORA 0)",
+        lost + "1 línea de ocupación no llega a ITACA: el profesor XXX no está en PROFT",
+        lost + "1 línea de ocupación no llega a ITACA: la sesión 7 no está en la plantilla",
+        empty + "2 líneas llegan a ITACA sin día de la semana: los DIA -1 y 8 no son de 1 a 7",
+        empty + "2 líneas de horario llegan a ITACA sin profesor: los profesores XXX y agl no "
+                "están en PROFT",
+        empty + "1 línea de horario llega a ITACA sin aula: el aula A999 no está en AULAT",
+        empty + "1 línea de horario llega a ITACA sin aula porque Horvex no le dio aula",
+    };
+    EXPECT_EQ(got, expected);
+    for (const auto& e : report.events())
+        EXPECT_NE(e.cause, nullptr) << e.line();
 }
 
 TEST_F(ImportRunTest, AnObserverIsToldOfATemplateWithoutPeriods) {

@@ -546,6 +546,7 @@ else
     bad "the host window did not come up for the host-loss case"
 fi
 
+source "$(dirname "$0")/report.sh" # the report of a run, from the message that ends it
 # A stand-alone start writes nothing. Its help goes through HtmlHelpA of HHCtrl.ocx, which Wine
 # implements with a trace channel of its own ("htmlhelp"): the trace shows the file and the
 # command each call hands over, so no seam in the program is needed to see them.
