@@ -133,8 +133,8 @@ QString reportCountText(std::size_t events) {
 }
 
 std::filesystem::path QtInteraction::suggestedReportFile() const {
-    std::filesystem::path name(
-        (reportTitle_.isEmpty() ? QStringLiteral("Informe") : reportTitle_).toStdU16String());
+    std::filesystem::path name = platform::pathFromText(
+        (reportTitle_.isEmpty() ? QStringLiteral("Informe") : reportTitle_).toStdString());
     name += ".txt";
     return initialFile_.empty() ? name : initialFile_.parent_path() / name;
 }

@@ -2,6 +2,7 @@
 
 #include "app/EmbeddedHost.h"
 #include "platform/atomic_file.h"
+#include "platform/path_text.h"
 #include "run/report_html.h"
 
 #include <QFileDialog>
@@ -18,7 +19,8 @@ const QString kHtmlFilter = QString::fromUtf8("Página web (*.html *.htm)");
 } // namespace
 
 std::optional<ReportFormat> formatOfName(const std::filesystem::path& file) {
-    const QString extension = QString::fromStdU16String(file.extension().u16string()).toLower();
+    const QString extension =
+        QString::fromStdString(platform::pathText(file.extension())).toLower();
     if (extension == QLatin1String(".txt"))
         return ReportFormat::Text;
     if (extension == QLatin1String(".html") || extension == QLatin1String(".htm"))
@@ -43,10 +45,11 @@ QtReportFilePicker::pickReportFile(QWidget* parent, const std::filesystem::path&
         dialog.setDefaultSuffix(f == kHtmlFilter ? QStringLiteral("html") : QStringLiteral("txt"));
     });
     if (!suggested.empty())
-        dialog.selectFile(QString::fromStdU16String(suggested.u16string()));
+        dialog.selectFile(QString::fromStdString(platform::pathText(suggested)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    std::filesystem::path file(dialog.selectedFiles().constFirst().toStdU16String());
+    const std::filesystem::path file =
+        platform::pathFromText(dialog.selectedFiles().constFirst().toStdString());
     const ReportFormat byFilter =
         dialog.selectedNameFilter() == kHtmlFilter ? ReportFormat::Html : ReportFormat::Text;
     return ReportFileChoice{file, formatOfName(file).value_or(byFilter)};
