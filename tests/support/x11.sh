@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers shared by the tests that drive windows under a virtual X server. Sourced, not run.
 #
 #   x11_start SCRIPT ARGS    starts a virtual X server of its own (1024x768), waits until it takes
@@ -39,7 +40,7 @@ x11_now() {
 }
 
 x11_start() { # script args...
-    local dir display= status
+    local dir display='' status
     command -v Xvfb >/dev/null || x11_fail "Xvfb is not installed (package xvfb)"
     command -v xdpyinfo >/dev/null || x11_fail "xdpyinfo is not installed (package x11-utils)"
     dir=$(mktemp -d "${TMPDIR:-/tmp}/pelmira-x11.XXXXXX") || x11_fail "no temporary folder"
