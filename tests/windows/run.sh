@@ -258,7 +258,7 @@ start_host() { # mode
     wait_file "$C/host/host-hwnd.txt" 600 || return 1
     HOST_WIN=$(wait_window "Horvex \\(prueba\\)") || return 1
     # Pelmira's window appears as a child of the host.
-    x11_wait_until 600 embedded
+    x11_wait_until 600 embedded || return 1
     cp "$C/host/host-children.txt" "$OUT/host-children-$1.txt"
     read -r _ sx sy _ <"$C/host/host-children.txt"
     HOST_X=${sx#screen_x=}
@@ -375,18 +375,17 @@ if MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA"); then
     # F1 in the language selector (its text at 200,78 of the window's client area): the topic
     # of its help context, 1.
     click_main 200 78
-    sleep 0.5
+    x11_focus "$MAIN" || bad "the stand-alone window does not take the keyboard focus"
     xdotool key F1
     check "F1 in the language selector: HtmlHelpA(ITACA.chm beside the program, HH_HELP_CONTEXT, 1)" \
         help_call HH_HELP_CONTEXT 1
-    sleep 1
+    wait_window "Ayuda de Pelmira" 100 >/dev/null
     import -window root "$OUT/standalone-help-context.png"
     # The "F1 Ayuda" button (48,208 .. 123,233): the table of contents.
     xdotool windowactivate --sync "$MAIN" 2>/dev/null
     click_main 85 220
     check "the F1 Ayuda button: HtmlHelpA(ITACA.chm beside the program, HH_DISPLAY_TOC)" \
         help_call HH_DISPLAY_TOC 0
-    sleep 1
     import -window root "$OUT/standalone-help-contents.png"
     grep -E "HtmlHelpW|Title is" "$OUT/standalone.log" | sed 's/^/  wine | /' | head -6
     xdotool windowclose "$MAIN" 2>/dev/null || xdotool key --window "$MAIN" alt+F4
