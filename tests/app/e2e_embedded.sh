@@ -157,7 +157,6 @@ caption() {
         read+=" | $(tesseract "$OUT/caption.png" - -l spa --psm "$psm" 2>/dev/null | tr '\n' ' ')"
     done
     python3 - "$text" "$read" <<'PY' && return 0
-
 import sys, unicodedata
 def norm(s):
     s = unicodedata.normalize("NFKD", s)
