@@ -8,6 +8,7 @@
 #include "support/scripted_interaction.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,13 +54,15 @@ template <class Form> auto forwardTo(run::Interaction& to) {
 }
 
 // Runs `act` on the next modal widget once it is up (polling, so that it works whatever the
-// order of posted events). `act` must close the widget; it does no verification itself.
-inline void whenModal(std::function<void(QWidget*)> act, int attempts = 200) {
-    QTimer::singleShot(10, [act = std::move(act), attempts]() mutable {
+// order of posted events; for up to a minute, since a busy machine may be slow). `act` must
+// close the widget; it does no verification itself.
+inline void whenModal(std::function<void(QWidget*)> act,
+                      QDeadlineTimer deadline = QDeadlineTimer(60000)) {
+    QTimer::singleShot(10, [act = std::move(act), deadline]() mutable {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
-            if (attempts > 0)
-                whenModal(std::move(act), attempts - 1);
+            if (!deadline.hasExpired())
+                whenModal(std::move(act), deadline);
             return;
         }
         act(modal);

@@ -34,9 +34,28 @@ fail() {
     exit 1
 }
 
-# Waits up to $2 tenths of a second for a visible window named $1; prints its id.
+# Waits up to $2 tenths of a second (60 seconds by default: a busy machine may be slow) for a
+# visible window named $1; prints its id.
 wait_window() {
-    x11_wait_window "^$1( — Pelmira)?\$" "${2:-100}"
+    x11_wait_window "^$1( — Pelmira)?\$" "${2:-600}"
+}
+
+# Gives window $1 the keyboard focus and waits until it holds it.
+focus() {
+    x11_focus "$1" || fail "window $1 does not take the keyboard focus"
+}
+
+# Answers box $1 with its default button (Return) and waits until it is gone, so that a later
+# search does not find it again.
+answer() {
+    focus "$1"
+    xdotool key Return
+    x11_wait_gone "$1" || fail "box $1 stayed open after Return"
+}
+
+# Pelmira has ended.
+ended() {
+    ! kill -0 "$PEL_PID" 2>/dev/null
 }
 
 # Clicks at x,y inside window $1.
@@ -50,13 +69,21 @@ decimal() {
 }
 
 # Window $1 must be transient for the host's window and centred on it (within 2 pixels), kept
-# wholly on the 1024x768 screen.
+# wholly on the 1024x768 screen. A window that has just appeared may still be placed: up to 10
+# seconds for that.
 check_owned() {
-    local id=$1 what=$2 transient
+    local id=$1 what=$2
+    x11_wait_until 100 owned "$id" > "$OUT/owned.txt" || fail "$what: $(cat "$OUT/owned.txt")"
+    echo "$what: transient for the host and centred on it"
+}
+
+# Window $1 is transient for the host's window and centred on it; prints why not.
+owned() {
+    local id=$1 transient
     transient=$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # //p')
-    [ -n "$transient" ] || fail "$what: no WM_TRANSIENT_FOR"
+    [ -n "$transient" ] || { echo "no WM_TRANSIENT_FOR"; return 1; }
     [ "$(decimal "$transient")" = "$(decimal "0x$HOST_ID")" ] ||
-        fail "$what: transient for $transient, not for the host 0x$HOST_ID"
+        { echo "transient for $transient, not for the host 0x$HOST_ID"; return 1; }
     read -r dx dy dw dh < <(geometry "$id")
     read -r hx hy hw hh < <(geometry "0x$HOST_ID")
     local ex=$((hx + (hw - dw) / 2)) ey=$((hy + (hh - dh) / 2))
@@ -64,8 +91,7 @@ check_owned() {
     ey=$((ey + dh > 768 ? 768 - dh : ey)); ey=$((ey < 0 ? 0 : ey))
     local cx=$((dx - ex)) cy=$((dy - ey))
     ((cx >= -2 && cx <= 2 && cy >= -2 && cy <= 2)) ||
-        fail "$what: not centred on the host (off by $cx,$cy)"
-    echo "$what: transient for the host and centred on it"
+        { echo "not centred on the host (off by $cx,$cy)"; return 1; }
 }
 
 # Left, top, width and height of window $1 on the screen.
@@ -79,26 +105,26 @@ start_host() {
     rm -f "$OUT/host.id"
     "$HOST" > "$OUT/host.id" &
     HOST_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$OUT/host.id" ] && break
-        sleep 0.1
-    done
+    x11_wait_until 600 test -s "$OUT/host.id"
     HOST_ID=$(head -1 "$OUT/host.id")
     [ -n "$HOST_ID" ] || fail "the host window gave no id"
 }
 
-# Starts `pelmira exportar` in the host; sets PEL_PID and MAIN (the embedded window).
+# Starts `pelmira exportar` in the host; sets PEL_PID and MAIN (the embedded window), once it is
+# shown.
 start_embedded() {
     "$OUT/bin/pelmira" "$1" "$HOST_ID" >> "$OUT/pelmira.log" 2>&1 &
     PEL_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        MAIN=$(xwininfo -tree -id "0x$HOST_ID" 2>/dev/null |
-               grep -E '"Exportar e importar datos entre Horvex e ITACA( — Pelmira)?"' | awk '{print $1}')
-        [ -n "$MAIN" ] && break
-        sleep 0.1
-    done
-    [ -n "$MAIN" ] || fail "pelmira is not a child of the host window"
-    sleep 0.5
+    MAIN=$(x11_wait_until 600 embedded) || fail "pelmira is not a child of the host window"
+    x11_wait_until 300 x11_shown "$MAIN" ||
+        fail "the embedded window is not shown"
+}
+
+# The id of pelmira's window among the host window's children.
+embedded() {
+    xwininfo -tree -id "0x$HOST_ID" 2>/dev/null |
+        grep -E '"Exportar e importar datos entre Horvex e ITACA( — Pelmira)?"' | awk '{print $1}' |
+        grep .
 }
 
 # The host goes away; pelmira must end within two seconds, leaving Transformado=0.
@@ -108,11 +134,7 @@ lose_host() {
     kill "$HOST_PID"
     wait "$HOST_PID" 2>/dev/null
     HOST_PID=
-    for ((i = 0; i < 40; i++)); do
-        kill -0 "$PEL_PID" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$PEL_PID" 2>/dev/null && fail "$what: pelmira stayed after its host went away"
+    x11_wait_until 20 ended || fail "$what: pelmira stayed after its host went away"
     end=$(date +%s%N)
     echo "$what: pelmira ended $(((end - start) / 1000000)) ms after its host"
     grep -q '^Transformado=0' "$OUT/bin/Horvex.ini" ||
@@ -121,7 +143,8 @@ lose_host() {
 
 # Caption check on a screenshot: the place x,y,w,h of window $2 in screenshot $1, read by OCR
 # (psm $3: 7 one line, 6 a block), must hold the whole caption $4 (compared on letters and
-# digits only, without regard to case or accents), so that a clipped caption fails.
+# digits only, without regard to case or accents), so that a clipped caption fails. Prints what
+# was read when it does not.
 caption() {
     local png=$1 win=$2 psm=$3 text=$4 x=$5 y=$6 w=$7 h=$8 wx wy read
     read -r wx wy _ < <(geometry "$win")
@@ -133,13 +156,45 @@ caption() {
             -colorspace Gray -level "0%,$2%" "$OUT/caption.png"
         read+=" | $(tesseract "$OUT/caption.png" - -l spa --psm "$psm" 2>/dev/null | tr '\n' ' ')"
     done
-    python3 - "$text" "$read" <<'PY' || fail "caption \"$text\" not whole on the screen: read \"$read\""
+    python3 - "$text" "$read" <<'PY' && return 0
 import sys, unicodedata
 def norm(s):
     s = unicodedata.normalize("NFKD", s)
     return "".join(c for c in s.lower() if c.isalnum())
 sys.exit(0 if any(norm(sys.argv[1]) in norm(r) for r in sys.argv[2].split(" | ")) else 1)
 PY
+    echo "caption \"$text\" not whole on the screen: read \"$read\""
+    return 1
+}
+
+# Every caption of window $1 whole: the lines on standard input give each one's psm, caption,
+# x, y, w and h, separated by "|". A window that has just appeared may not be drawn yet: a new
+# screenshot ($OUT/$2.png) until all are read, for up to 60 seconds.
+captions() {
+    local win=$1 png=$OUT/$2.png table deadline why psm text x y w h
+    table=$(cat)
+    deadline=$(($(x11_now) + 60000))
+    while true; do
+        import -window root "$png"
+        why=
+        while IFS='|' read -r psm text x y w h; do
+            why=$(caption "$png" "$win" "$psm" "$text" "$x" "$y" "$w" "$h") || break
+        done <<<"$table"
+        [ -z "$why" ] && return 0
+        (($(x11_now) < deadline)) || fail "$why"
+        sleep 1
+    done
+}
+
+# The id of a visible menu: Qt shows its menus as override-redirect windows (no window manager
+# places them).
+popup() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        xwininfo -id "$id" -all 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            { echo "$id"; return 0; }
+    done
+    return 1
 }
 
 # The work tables in the folder, in a line.
@@ -173,23 +228,20 @@ import -window root "$OUT/embedded-main.png"
 # A first attempt on a file that is no XML ends on the error box.
 click_in "$MAIN" 140 132
 DLG=$(wait_window "Archivo XML") || fail "no file dialog"
-sleep 0.5
 check_owned "$DLG" "file dialog"
 import -window root "$OUT/file-dialog.png"
-xdotool windowfocus --sync "$DLG" 2>/dev/null
+focus "$DLG"
 xdotool type --delay 20 "$OUT/school/roto.xml"
 xdotool key Return
 BOX=$(wait_window "Pelmira") || fail "no error box for a file that is no XML"
-sleep 0.3
 check_owned "$BOX" "error box"
 import -window root "$OUT/error-box.png"
-xdotool windowfocus --sync "$BOX" 2>/dev/null
-xdotool key Return
-sleep 0.5
+answer "$BOX"
 
-# The X keyboard focus is back in the embedded window; Alt+S (the covered "Salir") does nothing.
-[ "$(xdotool getwindowfocus 2>/dev/null)" = "$(decimal "$MAIN")" ] ||
-    fail "the keyboard focus did not come back to the embedded window"
+# The X keyboard focus comes back to the embedded window; Alt+S (the covered "Salir") does
+# nothing.
+x11_wait_until 100 bash -c '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]' _ \
+    "$(decimal "$MAIN")" || fail "the keyboard focus did not come back to the embedded window"
 echo "focus back in the embedded window"
 xdotool key alt+s
 sleep 0.5
@@ -200,63 +252,60 @@ kill -0 "$PEL_PID" 2>/dev/null || fail "Alt+S closed the embedded window"
 click_in "$MAIN" 230 78
 xdotool key ctrl+a
 xdotool type --delay 30 CASTELLANO
-sleep 0.3
 import -window root "$OUT/embedded-typed.png"
 xdotool key Tab
-sleep 0.3
 xdotool key space
-DLG=$(wait_window "Archivo XML") || fail "Tab and space did not start the run from BExportar"
-sleep 0.5
-xdotool windowfocus --sync "$DLG" 2>/dev/null
+DLG=$(wait_window "Archivo XML") || {
+    kill -0 "$PEL_PID" 2>/dev/null || fail "Alt+S closed the embedded window"
+    fail "Tab and space did not start the run from BExportar"
+}
+focus "$DLG"
 xdotool type --delay 20 "$OUT/school/escuela.xml"
 xdotool key Return
 
 CHOOSER=$(wait_window "Plantillas Horarias") || fail "no chooser"
-sleep 0.5
 check_owned "$CHOOSER" "chooser"
 import -window root "$OUT/chooser.png"
 
 # F1 in the chooser: the help window opens and takes input beside the modal chooser (its
 # context menu opens on a right click).
-xdotool windowfocus --sync "$CHOOSER" 2>/dev/null
+focus "$CHOOSER"
 xdotool key F1
 HELP=$(wait_window "Ayuda - ITACA.chm") || fail "F1 in the chooser opened no help window"
-sleep 0.5
 xdotool mousemove --window "$HELP" 500 200 sleep 0.3 click 3
-sleep 0.8
-import -window root "$OUT/help-menu.png"
-xdotool key Escape
-sleep 0.3
-tesseract "$OUT/help-menu.png" "$OUT/help-menu" -l spa > /dev/null 2>&1
-grep -q "Seleccionar todo" "$OUT/help-menu.txt" ||
-    fail "no Spanish context menu in the help window beside the chooser"
+MENU=$(x11_wait_until 300 popup) || fail "no context menu in the help window beside the chooser"
+# Read until the menu is drawn, for up to 30 seconds.
+deadline=$(($(x11_now) + 30000))
+while true; do
+    import -window root "$OUT/help-menu.png"
+    tesseract "$OUT/help-menu.png" "$OUT/help-menu" -l spa > /dev/null 2>&1
+    grep -q "Seleccionar todo" "$OUT/help-menu.txt" && break
+    (($(x11_now) < deadline)) ||
+        fail "no Spanish context menu in the help window beside the chooser"
+    sleep 1
+done
 echo "help window beside the chooser: its context menu reads Spanish"
+xdotool key Escape
+x11_wait_gone "$MENU" || fail "the context menu stayed open after Escape"
 # No window manager here: the help window, shown last, lies over the chooser.
 xdotool windowraise "$CHOOSER"
-xdotool windowfocus --sync "$CHOOSER" 2>/dev/null
-sleep 0.3
+focus "$CHOOSER"
 click_in "$CHOOSER" 299 246
 
-# Questions (Si is the default) until the final message, then the window closes by itself.
-for ((step = 0; step < 10; step++)); do
-    if ! kill -0 "$PEL_PID" 2>/dev/null; then
-        break
-    fi
-    BOX=$(wait_window "(Confirmación|Pelmira)" 50) || continue
-    sleep 0.3
+# Questions (Si is the default) until the final message, then the window closes by itself: up to
+# two minutes for all of it.
+step=0
+deadline=$(($(x11_now) + 120000))
+until ended; do
+    (($(x11_now) < deadline)) || fail "pelmira did not close itself after the export"
+    BOX=$(wait_window "(Confirmación|Pelmira)" 10) || continue
     check_owned "$BOX" "box $step"
     import -window root "$OUT/box-$step.png"
-    xdotool windowfocus --sync "$BOX" 2>/dev/null
-    xdotool key Return
-    sleep 0.5
+    answer "$BOX"
+    step=$((step + 1))
 done
-for ((i = 0; i < 50; i++)); do
-    kill -0 "$PEL_PID" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$PEL_PID" 2>/dev/null && fail "pelmira did not close itself after the export"
 wait "$PEL_PID"
-echo "pelmira exit code $?"
+echo "pelmira exit code $? after $step boxes"
 
 [ -f "$OUT/bin/Horvex.ini" ] || fail "no Horvex.ini beside the program"
 grep -q '^Transformado=1' "$OUT/bin/Horvex.ini" || fail "Horvex.ini: $(cat "$OUT/bin/Horvex.ini")"
@@ -284,47 +333,41 @@ rm -f "$OUT/bin/Horvex.ini"
 "$OUT/bin/pelmira" >> "$OUT/pelmira.log" 2>&1 &
 PEL_PID=$!
 MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA") || fail "no stand-alone window"
-sleep 0.5
-import -window root "$OUT/standalone-main.png"
 # Every caption whole at the stored sizes (each place a few pixels larger than the control's).
-P="$OUT/standalone-main.png"
-caption "$P" "$MAIN" 6 "Transformar datos desde ITACA hacia Horvex" 20 20 275 64
-caption "$P" "$MAIN" 7 "Recoger Textos en:" 2 68 170 22
-caption "$P" "$MAIN" 6 "Transformar datos desde Horvex hacia ITACA" 320 20 310 64
-caption "$P" "$MAIN" 7 "Aceptar" 92 116 97 33
-caption "$P" "$MAIN" 7 "Aceptar" 412 116 97 33
-caption "$P" "$MAIN" 7 "Pelmira para RX30 V-1.1" 4 236 200 22
-caption "$P" "$MAIN" 7 "Salir" 252 196 97 33
-caption "$P" "$MAIN" 7 "F1 Ayuda" 44 204 83 33
+captions "$MAIN" standalone-main <<'END'
+6|Transformar datos desde ITACA hacia Horvex|20|20|275|64
+7|Recoger Textos en:|2|68|170|22
+6|Transformar datos desde Horvex hacia ITACA|320|20|310|64
+7|Aceptar|92|116|97|33
+7|Aceptar|412|116|97|33
+7|Pelmira para RX30 V-1.1|4|236|200|22
+7|Salir|252|196|97|33
+7|F1 Ayuda|44|204|83|33
+END
 echo "main window: every caption whole"
 
 # BImportar: at 96,120 on the import panel, which stands at 316,0.
 click_in "$MAIN" 456 132
 BOX=$(wait_window "Pelmira") || fail "no reminder before the file dialog"
-xdotool windowfocus --sync "$BOX" 2>/dev/null
-xdotool key Return
+answer "$BOX"
 DLG=$(wait_window "Archivo XML") || fail "no file dialog (import)"
-sleep 0.5
-xdotool windowfocus --sync "$DLG" 2>/dev/null
+focus "$DLG"
 xdotool type --delay 20 "$OUT/school/escuela.xml"
 xdotool key Return
 CHOOSER=$(wait_window "Plantillas Horarias") || fail "no chooser (import)"
-sleep 0.5
-import -window root "$OUT/chooser-import.png"
-P="$OUT/chooser-import.png"
-caption "$P" "$CHOOSER" 7 "EXPORTACIÓN A ITACA" 2 6 200 22
-caption "$P" "$CHOOSER" 6 "Seleccione la Plantilla Horaria que quiere aplicar para Exportar su Horario a ITACA." 2 29 329 41
-caption "$P" "$CHOOSER" 7 "HORAS" 224 57 75 26
-caption "$P" "$CHOOSER" 7 "Horario:" 0 101 70 30
-caption "$P" "$CHOOSER" 7 "Turno:" 0 181 46 30
-caption "$P" "$CHOOSER" 7 "Continuar" 251 230 97 33
+captions "$CHOOSER" chooser-import <<'END'
+7|EXPORTACIÓN A ITACA|2|6|200|22
+6|Seleccione la Plantilla Horaria que quiere aplicar para Exportar su Horario a ITACA.|2|29|329|41
+7|HORAS|224|57|75|26
+7|Horario:|0|101|70|30
+7|Turno:|0|181|46|30
+7|Continuar|251|230|97|33
+END
 echo "chooser: every caption whole"
 click_in "$CHOOSER" 299 246
 BOX=$(wait_window "Pelmira") || fail "no final message (import)"
-sleep 0.3
 import -window root "$OUT/import-done.png"
-xdotool windowfocus --sync "$BOX" 2>/dev/null
-xdotool key Return
+answer "$BOX"
 sleep 0.5
 kill -0 "$PEL_PID" 2>/dev/null || fail "the stand-alone window closed after the run"
 [ -f "$OUT/school/ResultadoHorvexescuela.xml" ] || fail "no result document beside the input"
@@ -333,14 +376,11 @@ import -window root "$OUT/standalone-after.png"
 # Both run buttons are disabled now: a click on BExportar shows no file dialog.
 click_in "$MAIN" 140 132
 wait_window "Archivo XML" 10 > /dev/null && fail "BExportar still enabled after a completed run"
+kill -0 "$PEL_PID" 2>/dev/null || fail "the stand-alone window closed after the run"
 
 # BClose ("Salir", 256,32 on the bottom panel at 0,168) ends the program; nothing is written.
 click_in "$MAIN" 300 212
-for ((i = 0; i < 50; i++)); do
-    kill -0 "$PEL_PID" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$PEL_PID" 2>/dev/null && fail "Salir did not end the program"
+x11_wait_until 300 ended || fail "Salir did not end the program"
 [ -f "$OUT/bin/Horvex.ini" ] && fail "stand-alone wrote Horvex.ini"
 echo "stand-alone import: ok"
 
@@ -352,17 +392,14 @@ export_until() {
     start_embedded exportar
     click_in "$MAIN" 140 132
     DLG=$(wait_window "Archivo XML") || fail "no file dialog (host loss)"
-    sleep 0.5
     [ "$1" = file ] && return
-    xdotool windowfocus --sync "$DLG" 2>/dev/null
+    focus "$DLG"
     xdotool type --delay 20 "$OUT/school/escuela.xml"
     xdotool key Return
     CHOOSER=$(wait_window "Plantillas Horarias") || fail "no chooser (host loss)"
-    sleep 0.5
     [ "$1" = chooser ] && return
     click_in "$CHOOSER" 299 246
     wait_window "Confirmación" > /dev/null || fail "no first question (host loss)"
-    sleep 0.3
 }
 
 rm -f "$HTEMP"/*

@@ -25,6 +25,11 @@ fail() {
     exit 1
 }
 
+# The case runs in the caller's locale: it must be there, or the program would run in the C
+# locale without a word.
+[ -z "$(locale 2>&1 >/dev/null)" ] ||
+    fail "the locale ${LC_ALL:-${LANG:-}} is not installed (scripts/deps generates it)"
+
 rm -rf "$OUT"
 mkdir -p "$OUT"
 export QT_QPA_PLATFORM=xcb
@@ -37,43 +42,62 @@ if [ -n "$EXPECTED" ]; then
         fail "translation taken from $found instead of $EXPECTED"
 fi
 
-# Waits for a visible window whose name begins with $1; prints its id. Up to 30 seconds: on a
+# Waits for a visible window whose name begins with $1; prints its id. Up to 60 seconds: on a
 # busy machine (two cores, other window tests beside this one) a first start takes a while.
 wait_window() {
-    x11_wait_window "^$1" 300
+    x11_wait_window "^$1" 600
+}
+
+# A screenshot of the file dialog read by OCR into $OUT/file-dialog.txt: as it is and enlarged
+# (each reading misses a word now and then, the two together do not), and the default button
+# (icon, mnemonic, frame), which reads only on its own: the bottom right corner.
+read_dialog() {
+    import -window "$DLG" "$OUT/file-dialog.png" || fail "no screenshot"
+    convert "$OUT/file-dialog.png" -resize 200% "$OUT/file-dialog-2x.png"
+    tesseract "$OUT/file-dialog.png" "$OUT/ocr-1x" -l spa > /dev/null 2>&1 || fail "tesseract failed"
+    tesseract "$OUT/file-dialog-2x.png" "$OUT/ocr-2x" -l spa > /dev/null 2>&1 ||
+        fail "tesseract failed"
+    convert "$OUT/file-dialog.png" -gravity SouthEast -crop 60x24+4+44 +repage -resize 400% \
+        "$OUT/open-button.png"
+    tesseract "$OUT/open-button.png" "$OUT/ocr-button" -l spa --psm 7 > /dev/null 2>&1 ||
+        fail "tesseract failed"
+    cat "$OUT/ocr-1x.txt" "$OUT/ocr-2x.txt" "$OUT/ocr-button.txt" > "$OUT/file-dialog.txt"
 }
 
 "$PELMIRA" > "$OUT/pelmira.log" 2>&1 &
 PEL_PID=$!
 MAIN=$(wait_window 'Exportar e importar datos entre Horvex e ITACA') || fail "no main window"
-sleep 0.5
-xdotool mousemove --window "$MAIN" 140 132 sleep 0.2 click 1
-DLG=$(wait_window 'Archivo XML') || fail "no file dialog"
-sleep 1
-# A name typed, so that "Abrir" is enabled and not greyed out.
-xdotool windowfocus --sync "$DLG" 2>/dev/null
+# BExportar opens the file dialog. A click that comes before the window takes input is lost:
+# click again until the dialog is there (once it is, the main window takes no more clicks).
+for ((i = 0; i < 12; i++)); do
+    xdotool mousemove --window "$MAIN" 140 132 sleep 0.2 click 1
+    DLG=$(x11_wait_window '^Archivo XML' 50) && break
+done
+[ -n "$DLG" ] || fail "no file dialog"
+# A name typed, so that "Abrir" is enabled and not greyed out: the dialog must hold the keyboard
+# focus first, or the keys go elsewhere.
+x11_focus "$DLG" || fail "the file dialog does not take the keyboard focus"
 xdotool type --delay 20 escuela
-sleep 0.5
-import -window "$DLG" "$OUT/file-dialog.png" || fail "no screenshot"
-# Read as it is and enlarged: each reading misses a word now and then, the two together do not.
-convert "$OUT/file-dialog.png" -resize 200% "$OUT/file-dialog-2x.png"
-tesseract "$OUT/file-dialog.png" "$OUT/ocr-1x" -l spa > /dev/null 2>&1 || fail "tesseract failed"
-tesseract "$OUT/file-dialog-2x.png" "$OUT/ocr-2x" -l spa > /dev/null 2>&1 || fail "tesseract failed"
-# The default button (icon, mnemonic, frame) reads only on its own: the bottom right corner.
-convert "$OUT/file-dialog.png" -gravity SouthEast -crop 60x24+4+44 +repage -resize 400% \
-    "$OUT/open-button.png"
-tesseract "$OUT/open-button.png" "$OUT/ocr-button" -l spa --psm 7 > /dev/null 2>&1 ||
-    fail "tesseract failed"
-cat "$OUT/ocr-1x.txt" "$OUT/ocr-2x.txt" "$OUT/ocr-button.txt" > "$OUT/file-dialog.txt"
+
+# Read until the dialog shows every Spanish text and the typed name (it is drawn while this
+# runs), for up to 60 seconds; an English text fails at once.
+deadline=$(($(x11_now) + 60000))
+while true; do
+    read_dialog
+    for text in "Look in" "File name" "Files of type" "Cancel"; do
+        grep -qiw "$text" "$OUT/file-dialog.txt" && fail "the file dialog still reads \"$text\""
+    done
+    missing=
+    for text in "Ver en" "Nombre de fichero" "Ficheros de tipo" "Abrir" "Cancelar" "escuela"; do
+        grep -qi "$text" "$OUT/file-dialog.txt" || { missing=$text; break; }
+    done
+    [ -z "$missing" ] && break
+    (($(x11_now) < deadline)) || break
+    sleep 1
+done
 echo "OCR of the file dialog:"
 sed 's/^/  | /' "$OUT/ocr-1x.txt" "$OUT/ocr-button.txt"
-
-for text in "Ver en" "Nombre de fichero" "Ficheros de tipo" "Abrir" "Cancelar"; do
-    grep -qi "$text" "$OUT/file-dialog.txt" || fail "the file dialog does not read \"$text\""
-done
-for text in "Look in" "File name" "Files of type" "Cancel"; do
-    grep -qiw "$text" "$OUT/file-dialog.txt" && fail "the file dialog still reads \"$text\""
-done
+[ -z "$missing" ] || fail "the file dialog does not read \"$missing\""
 
 xdotool key --window "$DLG" Escape
 kill "$PEL_PID" 2>/dev/null

@@ -68,18 +68,19 @@ win() {
 }
 
 # Qt on Windows shows the application's name after a window's own title ("... - Pelmira"), unless
-# the title is that name.
+# the title is that name. The bounds are generous (60 seconds by default): Wine on a busy machine
+# is slow.
 wait_window() { # regex [tenths]: prints the id of a visible window whose whole name matches
-    x11_wait_window "^($1)( - Pelmira)?\$" "${2:-150}"
+    x11_wait_window "^($1)( - Pelmira)?\$" "${2:-600}"
 }
 
-wait_file() { # file [tenths]
-    local tries=${2:-150}
-    for ((i = 0; i < tries; i++)); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
+wait_file() { # file [tenths]: waits until the file is there and not empty
+    x11_wait_until "${2:-600}" test -s "$1"
+}
+
+# Waits up to $1 tenths of a second until process $2 has ended.
+wait_gone() { # tenths pid
+    x11_wait_until "$1" bash -c '! kill -0 "$1" 2>/dev/null' _ "$2"
 }
 
 # --- the prefix ------------------------------------------------------------------------------
@@ -321,25 +322,25 @@ INI=$APP/Horvex.ini
 host_command() { # command -> waits for the answer when it is "children"
     rm -f "$C/host/host-children.txt"
     echo "$1" >"$C/host/host-command.txt"
-    [ "$1" = children ] && wait_file "$C/host/host-children.txt" 50
+    [ "$1" = children ] && wait_file "$C/host/host-children.txt" 300
 }
 start_host() { # mode
     rm -rf "$C/host"
     mkdir -p "$C/host"
     "$WINE" "C:\\host.exe" "C:\\host" "C:\\Pelmira\\pelmira.exe" "$1" >"$OUT/host-$1.log" 2>&1 &
     HOST_PID=$!
-    wait_file "$C/host/host-hwnd.txt" 300 || return 1
+    wait_file "$C/host/host-hwnd.txt" 600 || return 1
     HOST_WIN=$(wait_window "Horvex \\(prueba\\)") || return 1
     # Pelmira's window appears as a child of the host.
-    for ((i = 0; i < 150; i++)); do
-        host_command children
-        grep -q "Exportar e importar datos entre Horvex e ITACA" "$C/host/host-children.txt" && break
-        sleep 0.2
-    done
+    x11_wait_until 600 embedded || return 1
     cp "$C/host/host-children.txt" "$OUT/host-children-$1.txt"
     read -r _ sx sy _ <"$C/host/host-children.txt"
     HOST_X=${sx#screen_x=}
     HOST_Y=${sy#screen_y=}
+}
+embedded() { # the host lists Pelmira's window among its children
+    host_command children
+    grep -q "Exportar e importar datos entre Horvex e ITACA" "$C/host/host-children.txt"
 }
 click_at() { # x y, relative to the host's client area
     xdotool mousemove "$((HOST_X + $1))" "$((HOST_Y + $2))" sleep 0.2 click 1
@@ -350,8 +351,7 @@ wait_exit() { # tenths: waits for the converter to end, as the host reports it
 answer_file_dialog() { # path
     local dlg
     dlg=$(wait_window "Archivo XML") || return 1
-    sleep 0.7
-    xdotool windowfocus --sync "$dlg" 2>/dev/null
+    x11_focus "$dlg" || return 1
     xdotool type --delay 20 "$1"
     xdotool key Return
 }
@@ -367,23 +367,25 @@ if start_host exportar; then
     click_at 140 132 # BExportar
     if answer_file_dialog 'C:\datos\escuela\centro.xml'; then
         CHOOSER=$(wait_window "Plantillas Horarias") && {
-            sleep 0.7
             import -window root "$OUT/embedded-chooser.png"
-            xdotool windowfocus --sync "$CHOOSER" 2>/dev/null
+            x11_focus "$CHOOSER"
             # Continuar, the chooser's default button.
             xdotool key Return
         }
-        for ((step = 0; step < 10; step++)); do
-            [ -s "$C/host/host-child-exit.txt" ] && break
-            BOX=$(wait_window "Confirmación|Pelmira" 50) || continue
-            sleep 0.4
+        # Every question (Si is the default) and the final message, until Pelmira ends: up to two
+        # minutes. A box answered must be gone before the next one is looked for.
+        step=0
+        deadline=$(($(x11_now) + 120000))
+        while [ ! -s "$C/host/host-child-exit.txt" ] && (($(x11_now) < deadline)); do
+            BOX=$(wait_window "Confirmación|Pelmira" 10) || continue
             import -window root "$OUT/embedded-box-$step.png"
-            xdotool windowfocus --sync "$BOX" 2>/dev/null
+            x11_focus "$BOX"
             xdotool key Return
-            sleep 0.5
+            x11_wait_gone "$BOX"
+            step=$((step + 1))
         done
     fi
-    wait_exit 100
+    wait_exit 300
     check "embedded export: Pelmira closed itself" [ -s "$C/host/host-child-exit.txt" ]
     check "embedded export: Horvex.ini holds Transformado=1" grep -q '^Transformado=1' "$INI"
     written=0
@@ -541,7 +543,8 @@ if start_host exportar; then
         bad "no chooser in the host-loss case"
     fi
     wait "$HOST_PID" 2>/dev/null
-    pkill -f 'pelmira\.exe' 2>/dev/null
+    # Whatever of this prefix still runs (nothing, when Pelmira ended as it must).
+    wineserver -k 2>/dev/null
 else
     bad "the host window did not come up for the host-loss case"
 fi
@@ -553,16 +556,11 @@ source "$(dirname "$0")/report.sh" # the report of a run, from the message that 
 rm -f "$INI"
 WINEDEBUG=trace+htmlhelp,-all "$WINE" "C:\\Pelmira\\pelmira.exe" >"$OUT/standalone.log" 2>&1 &
 PEL=$!
-help_call() { # command data -> waits up to 10 s for that HtmlHelp call on ITACA.chm beside the program
+help_call() { # command data -> waits up to 60 s for that HtmlHelp call on ITACA.chm beside the program
     local pattern="HtmlHelpW \\(.*, L\"C:\\\\\\\\Pelmira\\\\\\\\ITACA\\.chm\", command=$1, data=$2\\)"
-    for ((i = 0; i < 100; i++)); do
-        grep -Eq "$pattern" "$OUT/standalone.log" && return 0
-        sleep 0.1
-    done
-    return 1
+    x11_wait_until 600 grep -Eq "$pattern" "$OUT/standalone.log"
 }
-if MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA" 300); then
-    sleep 1
+if MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA"); then
     import -window root "$OUT/standalone.png"
     # The window's frame is drawn by Wine inside the X window: the client area (632x266) sits at
     # the bottom, centred between the side borders.
@@ -576,25 +574,21 @@ if MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA" 300); the
     # F1 in the language selector (its text at 200,78 of the window's client area): the topic
     # of its help context, 1.
     click_main 200 78
-    sleep 0.5
+    x11_focus "$MAIN" || bad "the stand-alone window does not take the keyboard focus"
     xdotool key F1
     check "F1 in the language selector: HtmlHelpA(ITACA.chm beside the program, HH_HELP_CONTEXT, 1)" \
         help_call HH_HELP_CONTEXT 1
-    sleep 1
+    wait_window "Ayuda de Pelmira" 100 >/dev/null
     import -window root "$OUT/standalone-help-context.png"
     # The "F1 Ayuda" button (48,208 .. 123,233): the table of contents.
     xdotool windowactivate --sync "$MAIN" 2>/dev/null
     click_main 85 220
     check "the F1 Ayuda button: HtmlHelpA(ITACA.chm beside the program, HH_DISPLAY_TOC)" \
         help_call HH_DISPLAY_TOC 0
-    sleep 1
     import -window root "$OUT/standalone-help-contents.png"
     grep -E "HtmlHelpW|Title is" "$OUT/standalone.log" | sed 's/^/  wine | /' | head -6
     xdotool windowclose "$MAIN" 2>/dev/null || xdotool key --window "$MAIN" alt+F4
-    for ((i = 0; i < 50; i++)); do
-        kill -0 "$PEL" 2>/dev/null || break
-        sleep 0.1
-    done
+    wait_gone 300 "$PEL"
     kill "$PEL" 2>/dev/null
     wait "$PEL" 2>/dev/null
     check "stand-alone: nothing written to Horvex.ini" [ ! -e "$INI" ]
@@ -619,23 +613,19 @@ check "installed pelmira-cli.exe --help runs (status $status) and prints its usa
     bash -c "[ $status = 0 ] && grep -q '^  pelmira-cli export XML' '$OUT/installed-help.log'"
 "$WINE" "C:\\Program Files\\Pelmira\\pelmira.exe" >"$OUT/installed.log" 2>&1 &
 PEL=$!
-if MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA" 300); then
-    sleep 1
+if MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA"); then
     import -window root "$OUT/installed.png"
     ok "installed pelmira.exe shows its window"
     xdotool windowclose "$MAIN" 2>/dev/null
+    wait_gone 300 "$PEL"
 else
     bad "installed pelmira.exe shows no window"
 fi
-sleep 1
 kill "$PEL" 2>/dev/null
 wait "$PEL" 2>/dev/null
 win "C:\\Program Files\\Pelmira\\Desinstalar.exe" /S
 # The uninstaller copies itself away and runs from there: wait for it.
-for ((i = 0; i < 100; i++)); do
-    [ -e "$PF/pelmira.exe" ] || break
-    sleep 0.2
-done
+x11_wait_until 600 test ! -e "$PF/pelmira.exe"
 wineserver -w
 check "uninstaller removes the programs" [ ! -e "$PF/pelmira.exe" ]
 
