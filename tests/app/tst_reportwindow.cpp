@@ -157,7 +157,7 @@ private Q_SLOTS:
                     reportOpened = qobject_cast<app::TInforme*>(again) != nullptr;
                     again->close();
                 },
-                20);
+                QDeadlineTimer(200));
         });
         ui.completed("Proceso finalizado");
         QTest::qWait(300);
