@@ -5,9 +5,9 @@
 #include "app/FormKit.h"
 #include "app/GradientPanel.h"
 #include "app/Help.h"
-#include "app/HorvexIni.h"
 #include "app/QtInteraction.h"
 #include "export/export_run.h"
+#include "horvex/horvex_ini.h"
 #include "import/import_run.h"
 #include "platform/native_window.h"
 #include "platform/path_text.h"
@@ -329,8 +329,7 @@ void TMForm::closeEvent(QCloseEvent* event) {
     if (startMode_.embedded()) {
         // The window closes whether or not the file could be written.
         guarded(this, [this] {
-            writeIniValue(iniPath(), "Transformadores", "Transformado",
-                          std::to_string(state_.transferResult));
+            horvex::writeTransferResult(iniPath(), state_.transferResult);
         });
     }
     event->accept();

@@ -2,6 +2,7 @@
 // course, with the default load of 4 periods and neither teacher nor room.
 
 #include "export/assign_internal.h"
+#include "export/cut_report.h"
 #include "export/export_run.h"
 #include "export/report_causes.h"
 #include "export/report_memo.h"
@@ -147,8 +148,8 @@ void ExportRun::BuildAssignments() {
             }
             if (report.on()) {
                 memo().subjectWithRows[subjectKey(code, course)] = true;
-                report.cut(asigt, "CLAVECURSO", course, where);
-                report.cut(asigt, "ASIG_ITACA", code, where);
+                reportCut(report, asigt, "CLAVECURSO", course, where);
+                reportCut(report, asigt, "ASIG_ITACA", code, where);
             }
             if (asigt.recordCount() + groups->second.size() > limit)
                 throw Error("La tabla ASIGT no cabe en un archivo dBase: el contenido " +

@@ -2,6 +2,7 @@
 // their level, course link, tutor and unique abbreviation.
 
 #include "export/builder_internal.h"
+#include "export/cut_report.h"
 #include "export/export_run.h"
 #include "export/report_memo.h"
 #include "horvex/schemas.h"
@@ -163,9 +164,9 @@ void ExportRun::BuildCoursesAndGroups() {
                 const auto where = [&] {
                     return run::elementAt("curso", course.position(), abbrev);
                 };
-                report.cut(courses, "NIVEL", nivel, where);
-                report.cut(courses, "CLAVE", code, where);
-                report.cut(courses, "ESTUD", abbrev, where);
+                reportCut(report, courses, "NIVEL", nivel, where);
+                reportCut(report, courses, "CLAVE", code, where);
+                reportCut(report, courses, "ESTUD", abbrev, where);
             }
 
             courses.append();
@@ -232,13 +233,13 @@ void ExportRun::BuildCoursesAndGroups() {
 
             const std::string abbrev = abbreviations.give(code);
             if (report.on()) {
-                report.cut(groups, "ABREV", abbrev, where);
-                report.cut(groups, "NIVEL", nivel, where);
-                report.cut(groups, "CLAVE", code, where);
-                report.cut(groups, "CLAVECURSO", courseCode, where);
-                report.cut(groups, "DESCRIP", description, where);
-                report.cut(groups, "ENSENANZA", programme, where);
-                report.cut(groups, "TUTOR", tutor, where);
+                reportCut(report, groups, "ABREV", abbrev, where);
+                reportCut(report, groups, "NIVEL", nivel, where);
+                reportCut(report, groups, "CLAVE", code, where);
+                reportCut(report, groups, "CLAVECURSO", courseCode, where);
+                reportCut(report, groups, "DESCRIP", description, where);
+                reportCut(report, groups, "ENSENANZA", programme, where);
+                reportCut(report, groups, "TUTOR", tutor, where);
                 groupCodes.add(report, text::left(code, 10), "grupo", group.position(), code,
                                "código", causes::groupCodeRepeated);
                 // The timetable lines of a group whose code is repeated say so.

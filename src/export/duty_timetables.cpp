@@ -2,6 +2,7 @@
 // every row from its HORAS. SplitIntoBlocks: the block string Horvex reads in SESIONES.
 
 #include "export/assign_internal.h"
+#include "export/cut_report.h"
 #include "export/export_run.h"
 #include "export/report_causes.h"
 #include "export/report_memo.h"
@@ -117,7 +118,7 @@ void ExportRun::ApplyDutyTimetables() {
             if (!dutyFound)
                 reportDutyMissing();
             if (report.on()) {
-                report.cut(asigt, "ASIG_ITACA", duty, where);
+                reportCut(report, asigt, "ASIG_ITACA", duty, where);
             }
             asigt.append();
             asigt.setText("CASIG", code);

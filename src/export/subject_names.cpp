@@ -1,6 +1,7 @@
 // ASIGNOMT: one row per distinct subject code, then one per distinct duty name.
 
 #include "export/builder_internal.h"
+#include "export/cut_report.h"
 #include "export/export_run.h"
 #include "export/report_causes.h"
 #include "export/report_memo.h"
@@ -88,9 +89,9 @@ void ExportRun::BuildSubjectNames() {
                 const auto where = [&] {
                     return run::elementAt("contenido", subject.position(), itacaCode);
                 };
-                report.cut(table, "COD", code, where);
-                report.cut(table, "NOMBRE", name, where);
-                report.cut(table, "ABREV_ITACA", itacaCode, where);
+                reportCut(report, table, "COD", code, where);
+                reportCut(report, table, "NOMBRE", name, where);
+                reportCut(report, table, "ABREV_ITACA", itacaCode, where);
             }
 
             table.append();
@@ -165,9 +166,9 @@ void ExportRun::AddDutyNames() {
                 const auto where = [&] {
                     return run::elementAt("ocupacion", duty.position(), code);
                 };
-                report.cut(table, "NOMBRE", name, where);
-                report.cut(table, "CODTAREA", code, where);
-                report.cut(table, "ABREV_ITACA", code, where);
+                reportCut(report, table, "NOMBRE", name, where);
+                reportCut(report, table, "CODTAREA", code, where);
+                reportCut(report, table, "ABREV_ITACA", code, where);
             }
 
             table.append();

@@ -2,6 +2,7 @@
 // its table (letter case ignored).
 
 #include "export/builder_internal.h"
+#include "export/cut_report.h"
 #include "export/export_run.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
@@ -44,11 +45,11 @@ void ExportRun::BuildTeachers() {
             const std::string programme = teacher.attr("ensenanza");
             if (report.on()) {
                 const auto where = [&] { return run::elementAt("docente", teacher.position()); };
-                report.cut(table, "ABREV", abbrev, where);
-                report.cut(table, "NOMBRE", name, where);
-                report.cut(table, "DNI", idNumber, where);
-                report.cut(table, "F_TOMAPOS", since, where);
-                report.cut(table, "ENSENANZA", programme, where);
+                reportCut(report, table, "ABREV", abbrev, where);
+                reportCut(report, table, "NOMBRE", name, where);
+                reportCut(report, table, "DNI", idNumber, where);
+                reportCut(report, table, "F_TOMAPOS", since, where);
+                reportCut(report, table, "ENSENANZA", programme, where);
                 idNumbers.add(report, text::left(idNumber, 14), "docente", teacher.position(), {},
                               "DNI", causes::teacherIdRepeated);
             }
@@ -95,9 +96,9 @@ void ExportRun::BuildRooms() {
                 const auto where = [&] {
                     return run::elementAt("aula", room.position(), itacaCode);
                 };
-                report.cut(table, "ABREV", code, where);
-                report.cut(table, "NOMBRE", name, where);
-                report.cut(table, "ABREV_ITACA", itacaCode, where);
+                reportCut(report, table, "ABREV", code, where);
+                reportCut(report, table, "NOMBRE", name, where);
+                reportCut(report, table, "ABREV_ITACA", itacaCode, where);
                 roomCodes.add(report, text::left(itacaCode, 10), "aula", room.position(), itacaCode,
                               "código", causes::roomCodeRepeated);
             }

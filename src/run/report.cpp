@@ -2,7 +2,6 @@
 
 #include "run/report_summary.h"
 #include "text/text.h"
-#include "worktables/table.h"
 
 #include <charconv>
 #include <cstring>
@@ -194,30 +193,6 @@ std::string formatReport(const std::vector<ReportEvent>& events, std::string_vie
     }
     out += "\nTotal: " + noticeCount(events.size()) + ".\n";
     return out;
-}
-
-int StepReport::fieldWidth(const worktables::Table& table, std::string_view field) {
-    for (const auto& f : table.fields())
-        if (f.type == 'C' && text::equalsIgnoreCase(f.name, field, text::CaseRule::Cp1252))
-            return f.length;
-    return 0;
-}
-
-const ReportCause StepReport::kCutCause{ReportCost::Cut,
-                                        "{n} [texto recortado|textos recortados] a los {s}: {v}"};
-
-std::string StepReport::cutSubject(const worktables::Table& table, std::string_view field,
-                                   int width) {
-    return std::to_string(width) + " caracteres de " + std::string(field) + " en " + table.name();
-}
-
-std::string StepReport::utf8Of(std::string_view cp1252) {
-    return text::toUtf8(cp1252);
-}
-
-std::string StepReport::cutMessage(std::string_view field, std::string_view value, int width) {
-    return std::string(field) + " " + text::toUtf8(value) + " recortado a " +
-           std::to_string(width) + " caracteres";
 }
 
 void KeyOwners::add(const StepReport& report, std::string_view key, const char* elementName,

@@ -17,11 +17,6 @@
 #include <utility>
 #include <vector>
 
-namespace pelmira::worktables {
-class Table;
-struct FieldSpec;
-} // namespace pelmira::worktables
-
 namespace pelmira::run {
 
 // What an event costs, the most serious first: the order of the summary.
@@ -186,32 +181,7 @@ public:
                                      &cause, buffers_.value.view(), buffers_.subject.view()});
     }
 
-    // Reports a cp1252 `value` that the text field `field` of `table` cannot hold whole: "DNI
-    // 123456789012345 recortado a 14 caracteres". `where` gives the location.
-    template <class Where>
-    void cut(const worktables::Table& table, std::string_view field, std::string_view value,
-             Where&& where) const {
-        if (!observer_)
-            return;
-        const int width = fieldWidth(table, field);
-        if (width > 0 && value.size() > std::size_t(width)) {
-            const std::string location = where();
-            const std::string message = cutMessage(field, value, width);
-            const std::string text = utf8Of(value);
-            const std::string subject = cutSubject(table, field, width);
-            observer_->event(
-                ReportEvent{step_, "recorte", location, message, &kCutCause, text, subject});
-        }
-    }
-
 private:
-    static int fieldWidth(const worktables::Table& table, std::string_view field);
-    static std::string cutMessage(std::string_view field, std::string_view value, int width);
-    static std::string cutSubject(const worktables::Table& table, std::string_view field,
-                                  int width);
-    static std::string utf8Of(std::string_view cp1252);
-    static const ReportCause kCutCause;
-
     RunObserver* observer_;
     const char* step_;
     mutable EventBuffers buffers_;

@@ -3,7 +3,8 @@
 //
 //     faults_horvex_ini FILE VALUE
 
-#include "app/HorvexIni.h"
+#include "horvex/horvex_ini.h"
+#include "platform/path_text.h"
 #include "text/error.h"
 
 #include <iostream>
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        pelmira::app::writeIniValue(argv[1], "Transformadores", "Transformado", argv[2]);
+        namespace horvex = pelmira::horvex;
+        horvex::writeIniValue(pelmira::platform::pathFromText(argv[1]), horvex::kOutcomeSection,
+                              horvex::kOutcomeKey, argv[2]);
     } catch (const pelmira::Error& e) {
         std::cerr << e.what() << '\n';
         return 1;

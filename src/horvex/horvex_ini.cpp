@@ -1,4 +1,4 @@
-#include "app/HorvexIni.h"
+#include "horvex/horvex_ini.h"
 
 #include "platform/atomic_file.h"
 #include "platform/path_text.h"
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-namespace pelmira::app {
+namespace pelmira::horvex {
 
 namespace {
 
@@ -200,4 +200,8 @@ void writeIniValue(const std::filesystem::path& file, std::string_view section,
         unableToWrite(file);
 }
 
-} // namespace pelmira::app
+void writeTransferResult(const std::filesystem::path& iniFile, int transferResult) {
+    writeIniValue(iniFile, kOutcomeSection, kOutcomeKey, std::to_string(transferResult));
+}
+
+} // namespace pelmira::horvex

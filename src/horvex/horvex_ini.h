@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelmira::app {
+namespace pelmira::horvex {
 
 // The text of an INI file after setting `key` in `section` to `value`. Section and key names
 // compare without regard to letter case, as Windows does. The first matching key line of the
@@ -24,4 +24,12 @@ std::string setIniValue(std::string_view content, std::string_view section, std:
 void writeIniValue(const std::filesystem::path& file, std::string_view section,
                    std::string_view key, std::string_view value);
 
-} // namespace pelmira::app
+// Where Horvex looks for the outcome of a run: section "Transformadores", key "Transformado".
+inline constexpr std::string_view kOutcomeSection = "Transformadores";
+inline constexpr std::string_view kOutcomeKey = "Transformado";
+
+// Writes the outcome of a run (TransferResult: 0, 1 or -1) into the handshake file `iniFile`, as
+// writeIniValue does.
+void writeTransferResult(const std::filesystem::path& iniFile, int transferResult);
+
+} // namespace pelmira::horvex
