@@ -63,6 +63,18 @@ click_in() {
     xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
 }
 
+# Clicks at x,y in window $1 until a window named $4 shows; prints its id. A click that comes
+# before a window just shown takes input is lost. It is repeated only after 15 seconds without the
+# window it opens: a window that were only slow to come would take the next click itself.
+click_for() { # window x y name
+    local i id
+    for ((i = 0; i < 4; i++)); do
+        click_in "$1" "$2" "$3"
+        id=$(wait_window "$4" 150) && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
 # A window id as a decimal number (xwininfo and xprop write hexadecimal, xdotool decimal).
 decimal() {
     printf '%d' "$1"
@@ -127,16 +139,23 @@ embedded() {
         grep .
 }
 
-# The host goes away; pelmira must end within two seconds, leaving Transformado=0.
+# The host goes away; pelmira must end within two seconds of that by the wall clock, leaving
+# Transformado=0. A program still seen running later fails (each look takes the time before it,
+# so a slow look cannot make it fail).
 lose_host() {
-    local what=$1 start end
-    start=$(date +%s%N)
+    local what=$1 start seen
+    start=$(x11_now)
     kill "$HOST_PID"
+    while true; do
+        seen=$(x11_now)
+        ended && break
+        ((seen - start <= 2000)) ||
+            fail "$what: pelmira still ran $((seen - start)) ms after its host went away"
+        sleep 0.05
+    done
+    echo "$what: pelmira ended within $(($(x11_now) - start)) ms of its host"
     wait "$HOST_PID" 2>/dev/null
     HOST_PID=
-    x11_wait_until 20 ended || fail "$what: pelmira stayed after its host went away"
-    end=$(date +%s%N)
-    echo "$what: pelmira ended $(((end - start) / 1000000)) ms after its host"
     grep -q '^Transformado=0' "$OUT/bin/Horvex.ini" ||
         fail "$what: Horvex.ini: $(cat "$OUT/bin/Horvex.ini" 2>/dev/null)"
 }
@@ -226,8 +245,7 @@ grep -E '"Exportar e importar' "$OUT/host-tree.txt" | grep -q '+0+0' || fail "no
 import -window root "$OUT/embedded-main.png"
 
 # A first attempt on a file that is no XML ends on the error box.
-click_in "$MAIN" 140 132
-DLG=$(wait_window "Archivo XML") || fail "no file dialog"
+DLG=$(click_for "$MAIN" 140 132 "Archivo XML") || fail "no file dialog"
 check_owned "$DLG" "file dialog"
 import -window root "$OUT/file-dialog.png"
 focus "$DLG"
@@ -243,9 +261,9 @@ answer "$BOX"
 x11_wait_until 100 bash -c '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]' _ \
     "$(decimal "$MAIN")" || fail "the keyboard focus did not come back to the embedded window"
 echo "focus back in the embedded window"
+# Alt+S: the program takes its keys and clicks in their order, so if it closed the window, the
+# Tab and space below start no run (and that failure says so).
 xdotool key alt+s
-sleep 0.5
-kill -0 "$PEL_PID" 2>/dev/null || fail "Alt+S closed the embedded window"
 
 # The language typed into the selector; Tab goes from it to BExportar and the space bar starts
 # the run.
@@ -347,8 +365,7 @@ END
 echo "main window: every caption whole"
 
 # BImportar: at 96,120 on the import panel, which stands at 316,0.
-click_in "$MAIN" 456 132
-BOX=$(wait_window "Pelmira") || fail "no reminder before the file dialog"
+BOX=$(click_for "$MAIN" 456 132 "Pelmira") || fail "no reminder before the file dialog"
 answer "$BOX"
 DLG=$(wait_window "Archivo XML") || fail "no file dialog (import)"
 focus "$DLG"
@@ -368,19 +385,22 @@ click_in "$CHOOSER" 299 246
 BOX=$(wait_window "Pelmira") || fail "no final message (import)"
 import -window root "$OUT/import-done.png"
 answer "$BOX"
-sleep 0.5
-kill -0 "$PEL_PID" 2>/dev/null || fail "the stand-alone window closed after the run"
+kill -0 "$PEL_PID" 2>/dev/null && x11_shown "$MAIN" || fail "the stand-alone window closed after the run"
 [ -f "$OUT/school/ResultadoHorvexescuela.xml" ] || fail "no result document beside the input"
 import -window root "$OUT/standalone-after.png"
 
-# Both run buttons are disabled now: a click on BExportar shows no file dialog.
+# Both run buttons are disabled now: a click on BExportar shows no file dialog (one that came late
+# would refuse the click on Salir that follows: the program takes clicks in their order).
 click_in "$MAIN" 140 132
 wait_window "Archivo XML" 10 > /dev/null && fail "BExportar still enabled after a completed run"
-kill -0 "$PEL_PID" 2>/dev/null || fail "the stand-alone window closed after the run"
+kill -0 "$PEL_PID" 2>/dev/null && x11_shown "$MAIN" || fail "the stand-alone window closed after the run"
 
 # BClose ("Salir", 256,32 on the bottom panel at 0,168) ends the program; nothing is written.
 click_in "$MAIN" 300 212
-x11_wait_until 300 ended || fail "Salir did not end the program"
+x11_wait_until 300 ended || {
+    wait_window "Archivo XML" 1 > /dev/null && fail "BExportar still enabled after a completed run"
+    fail "Salir did not end the program"
+}
 [ -f "$OUT/bin/Horvex.ini" ] && fail "stand-alone wrote Horvex.ini"
 echo "stand-alone import: ok"
 
@@ -390,8 +410,7 @@ export_until() {
     rm -f "$OUT/bin/Horvex.ini"
     start_host
     start_embedded exportar
-    click_in "$MAIN" 140 132
-    DLG=$(wait_window "Archivo XML") || fail "no file dialog (host loss)"
+    DLG=$(click_for "$MAIN" 140 132 "Archivo XML") || fail "no file dialog (host loss)"
     [ "$1" = file ] && return
     focus "$DLG"
     xdotool type --delay 20 "$OUT/school/escuela.xml"

@@ -13,6 +13,10 @@
 #     report is open ends the program within two seconds, Transformado=1 as well.
 # Screenshots of each window are left in the output folder.
 #
+# Every step waits for what it needs (a window shown, holding the keyboard focus, gone, drawn, a
+# file written), with bounds generous enough for a busy machine; only the end of the program after
+# its host went away is held to its two seconds.
+#
 # usage: e2e_report.sh PELMIRA HOST_WINDOW SAMPLE_XML SAMPLE_SOLUC EMPTY_SOLUC SOLUC_UTF8_PY OUT
 set -u
 
@@ -37,19 +41,49 @@ fail() {
     exit 1
 }
 
-wait_window() { # regex [tenths] -> id
-    x11_wait_window "^$1( — Pelmira)?\$" "${2:-100}"
+# Waits up to $2 tenths of a second (60 seconds by default: a busy machine may be slow) for a
+# visible window named $1; prints its id.
+wait_window() {
+    x11_wait_window "^$1( — Pelmira)?\$" "${2:-600}"
 }
 
 click_in() { # window x y
     xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
 }
 
+# Clicks at x,y in window $1 until a window named $4 shows; prints its id. A click that comes
+# before a window just shown takes input is lost. It is repeated only after 15 seconds without the
+# window it opens: a window that were only slow to come would take the next click itself.
+click_for() { # window x y name
+    local i id
+    for ((i = 0; i < 4; i++)); do
+        click_in "$1" "$2" "$3"
+        id=$(wait_window "$4" 150) && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+# Gives window $1 the keyboard focus and waits until it holds it.
+focus() {
+    x11_focus "$1" || fail "window $1 does not take the keyboard focus"
+}
+
 keys() { # window keys...
     local w=$1
     shift
-    xdotool windowfocus --sync "$w" 2>/dev/null
+    focus "$w"
     xdotool key --delay 120 "$@"
+}
+
+# The keys $2... to window $1, which they close: waits until it is gone, so that a later search
+# does not find it again.
+close_with() { # window keys...
+    keys "$@"
+    x11_wait_gone "$1" || fail "window $1 stayed open after ${*:2}"
+}
+
+ended() {
+    ! kill -0 "$PEL_PID" 2>/dev/null
 }
 
 geometry() {
@@ -60,7 +94,7 @@ geometry() {
 # Whether window $2 in screenshot $1 shows every text $3...: read by OCR at up to three scales
 # and contrasts (a letter is misread now and then) until one reading holds them all, compared on
 # letters and digits only, lower case and without accents. The readings go to $OUT/read.txt.
-shows() {
+reads() {
     local png=$1 win=$2 x y w h setting
     shift 2
     read -r x y w h < <(geometry "$win")
@@ -84,14 +118,27 @@ PY
     return 1
 }
 
-# Runs the program's window through the file dialog with file $1.
+# Whether window $2 shows every text $3...: screenshots ($OUT/$1.png) read as above until one
+# holds them all, for up to 90 seconds: a window that has just appeared or changed may not be
+# drawn yet, and OCR is slow on a busy machine.
+shows() { # name window texts...
+    local png=$OUT/$1.png win=$2 deadline
+    shift 2
+    deadline=$(($(x11_now) + 90000))
+    while true; do
+        import -window root "$png"
+        reads "$png" "$win" "$@" && return 0
+        (($(x11_now) < deadline)) || return 1
+        sleep 1
+    done
+}
+
+# Gives the file dialog $1 the file $2.
 answer_file_dialog() {
-    local dlg
-    dlg=$(wait_window "Archivo XML") || fail "no file dialog"
-    sleep 0.5
-    xdotool windowfocus --sync "$dlg" 2>/dev/null
-    xdotool type --delay 20 "$1"
+    focus "$1"
+    xdotool type --delay 20 "$2"
     xdotool key Return
+    x11_wait_gone "$1" || fail "the file dialog stayed open after Return"
 }
 
 # Saves the open report through its save dialog as file $1.
@@ -99,82 +146,116 @@ save_report() {
     keys "$REPORT" alt+g
     local dlg
     dlg=$(wait_window "Guardar el informe") || fail "no save dialog"
-    sleep 0.5
-    xdotool windowfocus --sync "$dlg" 2>/dev/null
+    focus "$dlg"
     xdotool key ctrl+a
     xdotool type --delay 20 "$1"
     xdotool key Return
-    for ((i = 0; i < 50; i++)); do
-        [ -s "$1" ] && break
-        sleep 0.1
-    done
-    [ -s "$1" ] || fail "the report was not saved as $1"
-    sleep 0.3
+    x11_wait_gone "$dlg" || fail "the save dialog stayed open after Return"
+    # The file is written whole under another name and then renamed: once there, it is complete.
+    x11_wait_until 600 test -s "$1" || fail "the report was not saved as $1"
 }
 
-# An export of the sample school up to the message that ends it: its first template, "No" to the
-# first question, "Si" to the second; sets BOX.
+# An export of the sample school from BExportar (140,132 on the export panel) up to the message
+# that ends it: its first template, "No" to the first question, "Si" to the second; sets BOX.
 export_sample() {
-    answer_file_dialog "$OUT/school/ies-ejemplo.xml"
-    local chooser question
+    local dlg chooser question
+    dlg=$(click_for "$MAIN" 140 132 "Archivo XML") || fail "BExportar opened no file dialog"
+    answer_file_dialog "$dlg" "$OUT/school/ies-ejemplo.xml"
     chooser=$(wait_window "Plantillas Horarias") || fail "no chooser"
-    sleep 0.5
-    keys "$chooser" Return
+    close_with "$chooser" Return
     question=$(wait_window "Confirmación") || fail "no first question"
-    sleep 0.3
-    keys "$question" alt+n
-    sleep 0.5
+    close_with "$question" alt+n
     question=$(wait_window "Confirmación") || fail "no second question"
-    sleep 0.3
-    keys "$question" Return
+    close_with "$question" Return
     BOX=$(wait_window "Pelmira") || fail "no final message"
-    sleep 0.5
+}
+
+# A stand-alone import from BImportar (96,120 on the import panel at 316,0) up to the message that
+# ends it: the reminder, the sample school, its first template; sets BOX.
+import_sample() { # what
+    local reminder dlg chooser
+    reminder=$(click_for "$MAIN" 456 132 "Pelmira") || fail "$1: BImportar showed no reminder"
+    close_with "$reminder" Return
+    dlg=$(wait_window "Archivo XML") || fail "$1: no file dialog"
+    answer_file_dialog "$dlg" "$OUT/school/ies-ejemplo.xml"
+    chooser=$(wait_window "Plantillas Horarias") || fail "$1: no chooser"
+    close_with "$chooser" Return
+    BOX=$(wait_window "Pelmira") || fail "$1: no final message"
 }
 
 # Opens the report from the message BOX; sets REPORT.
 open_report() { # title
     keys "$BOX" alt+v
     REPORT=$(wait_window "$1") || fail "\"Ver informe\" opened no window \"$1\""
-    sleep 0.8
 }
 
+# Starts the stand-alone program; sets PEL_PID and MAIN.
+start_standalone() {
+    "$OUT/bin/pelmira" >> "$OUT/pelmira.log" 2>&1 &
+    PEL_PID=$!
+    MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA") || fail "no window"
+}
+
+# Starts a host window; sets HOST_PID and HOST_ID.
 start_host() {
     rm -f "$OUT/host.id"
     "$HOST" > "$OUT/host.id" &
     HOST_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$OUT/host.id" ] && break
-        sleep 0.1
-    done
+    x11_wait_until 600 test -s "$OUT/host.id"
     HOST_ID=$(head -1 "$OUT/host.id")
     [ -n "$HOST_ID" ] || fail "the host window gave no id"
 }
 
+# Starts `pelmira exportar` in the host; sets PEL_PID and MAIN (the embedded window), once it is
+# shown.
 start_embedded() {
     "$OUT/bin/pelmira" exportar "$HOST_ID" >> "$OUT/pelmira.log" 2>&1 &
     PEL_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        MAIN=$(xwininfo -tree -id "0x$HOST_ID" 2>/dev/null |
-               grep -E '"Exportar e importar datos entre Horvex e ITACA( — Pelmira)?"' | awk '{print $1}')
-        [ -n "$MAIN" ] && break
-        sleep 0.1
-    done
-    [ -n "$MAIN" ] || fail "pelmira is not a child of the host window"
-    sleep 0.5
+    MAIN=$(x11_wait_until 600 embedded) || fail "pelmira is not a child of the host window"
+    x11_wait_until 300 x11_shown "$MAIN" || fail "the embedded window is not shown"
 }
 
-# "Salir" (BClose, 256,32 on the bottom panel at 0,168) ends the stand-alone program.
-close_main() {
+# The id of pelmira's window among the host window's children.
+embedded() {
+    xwininfo -tree -id "0x$HOST_ID" 2>/dev/null |
+        grep -E '"Exportar e importar datos entre Horvex e ITACA( — Pelmira)?"' | awk '{print $1}' |
+        grep .
+}
+
+# The program runs and its window is shown.
+still_open() { # what
+    kill -0 "$PEL_PID" 2>/dev/null || fail "$1: pelmira has ended"
+    x11_shown "$MAIN" || fail "$1: the window is no longer shown"
+}
+
+# "Salir" (BClose, 256,32 on the bottom panel at 0,168) ends the stand-alone program. The program
+# takes clicks in their order: when an earlier click opened a modal window, this one is refused
+# and the program stays.
+close_main() { # what
+    still_open "$1"
     click_in "$MAIN" 300 212
-    wait_exit "Salir"
+    x11_wait_until 300 ended && return 0
+    wait_window "Archivo XML" 1 > /dev/null && fail "$1: BExportar still enabled after a completed run"
+    fail "$1: Salir did not end the program"
 }
 
-wait_exit() { # what
-    for ((i = 0; i < 40; i++)); do
-        kill -0 "$PEL_PID" 2>/dev/null || return 0
+# The host goes away at once; pelmira must end within two seconds of that by the wall clock: a
+# program still seen running later fails (each look takes the time before it, so a slow look
+# cannot make it fail).
+lose_host() { # what
+    local start seen
+    start=$(x11_now)
+    kill "$HOST_PID"
+    while true; do
+        seen=$(x11_now)
+        ended && break
+        ((seen - start <= 2000)) ||
+            fail "$1: pelmira still ran $((seen - start)) ms after its host went away"
         sleep 0.05
     done
-    fail "$1: pelmira is still running"
+    echo "$1: pelmira ended within $(($(x11_now) - start)) ms of its host"
+    wait "$HOST_PID" 2>/dev/null
+    HOST_PID=
 }
 
 rm -rf "$OUT"
@@ -188,22 +269,16 @@ export QT_QPA_PLATFORMTHEME=
 HTEMP=$OUT/wine/drive_c/HTEMP
 
 # --- stand-alone export ----------------------------------------------------------------------
-"$OUT/bin/pelmira" >> "$OUT/pelmira.log" 2>&1 &
-PEL_PID=$!
-MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA") || fail "no window"
-sleep 0.5
-click_in "$MAIN" 140 132
+start_standalone
 export_sample
-import -window root "$OUT/export-box.png"
-shows "$OUT/export-box.png" "$BOX" "Proceso finalizado" \
+shows export-box "$BOX" "Proceso finalizado" \
     "El informe de esta transformación tiene 3674 avisos" "Ver informe" ||
     fail "the message does not give the report's count and button: $(cat "$OUT/read.txt")"
 echo "export: the message offers the report of 3674 notices"
 
 open_report "Informe de la exportación"
-import -window root "$OUT/export-report-folded.png"
 # (OCR reads the digit 0 after capitals as an O now and then: the file below is checked whole.)
-shows "$OUT/export-report-folded.png" "$REPORT" \
+shows export-report-folded "$REPORT" \
     "254 líneas de horario sin aula: los códigos LABORATORI" \
     "a LABORATORIO3 no caben en los 10 caracteres de AULAT" \
     "126 líneas de horario no llegan a Horvex" ||
@@ -211,12 +286,8 @@ shows "$OUT/export-report-folded.png" "$REPORT" \
 echo "export: the report window shows the summary lines of the rooms and of the lost lines"
 # The first line of the summary, unfolded (the first heading is the current item); then the
 # first step of the details.
-keys "$REPORT" Down Right
-sleep 0.3
-keys "$REPORT" Tab Right
-sleep 0.5
-import -window root "$OUT/export-report-unfolded.png"
-shows "$OUT/export-report-unfolded.png" "$REPORT" "horario_grupo 1126: se descarta" ||
+keys "$REPORT" Down Right Tab Right
+shows export-report-unfolded "$REPORT" "horario_grupo 1126: se descarta" ||
     fail "the unfolded summary line shows no event: $(cat "$OUT/read.txt")"
 echo "export: a summary line unfolds into its events"
 
@@ -234,37 +305,25 @@ grep -q '<details>' "$OUT/informe-exportacion.html" || fail "HTML without folded
 grep -q '^Total: 3674 avisos.$' "$OUT/informe-exportacion.txt" || fail "text report without its total"
 echo "export: the report saved as HTML and as text"
 
-keys "$REPORT" alt+c
-sleep 0.5
-xwininfo -id "$BOX" 2>/dev/null | grep -q 'IsViewable' || fail "the message closed with the report"
-keys "$BOX" Return
-sleep 0.5
-kill -0 "$PEL_PID" 2>/dev/null || fail "the stand-alone window closed after the run"
+close_with "$REPORT" alt+c
+x11_shown "$BOX" || fail "the message closed with the report"
+close_with "$BOX" Return
+still_open "after the run"
+# Both run buttons are disabled now: a click on BExportar opens no file dialog (one opened late
+# would refuse the click on Salir that follows).
 click_in "$MAIN" 140 132
 wait_window "Archivo XML" 10 > /dev/null && fail "BExportar still enabled after a completed run"
-close_main
+close_main "stand-alone export"
 [ -f "$OUT/bin/Horvex.ini" ] && fail "stand-alone wrote Horvex.ini"
 echo "stand-alone export: ok"
 
 # --- stand-alone import of a SOLUC.DBF saved in UTF-8 -----------------------------------------
 python3 "$SOLUC_UTF8" "$SOLUC" "$HTEMP/SOLUC.DBF" || fail "no UTF-8 SOLUC"
-"$OUT/bin/pelmira" >> "$OUT/pelmira.log" 2>&1 &
-PEL_PID=$!
-MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA") || fail "no window"
-sleep 0.5
-click_in "$MAIN" 456 132
-REMINDER=$(wait_window "Pelmira") || fail "no reminder"
-keys "$REMINDER" Return
-answer_file_dialog "$OUT/school/ies-ejemplo.xml"
-CHOOSER=$(wait_window "Plantillas Horarias") || fail "no chooser (import)"
-sleep 0.5
-keys "$CHOOSER" Return
-BOX=$(wait_window "Pelmira") || fail "no final message (import)"
-sleep 0.5
+start_standalone
+import_sample "import"
 import -window root "$OUT/import-box.png"
 open_report "Informe de la importación"
-import -window root "$OUT/import-report.png"
-shows "$OUT/import-report.png" "$REPORT" "13 líneas de ocupación no llegan a ITACA" \
+shows import-report "$REPORT" "13 líneas de ocupación no llegan a ITACA" \
     "244 líneas de horario llegan a ITACA sin profesor" ||
     fail "no summary lines for the dropped records and the lines without teacher: $(cat "$OUT/read.txt")"
 save_report "$OUT/informe-importacion.txt"
@@ -274,59 +333,46 @@ grep -q "244 líneas de horario llegan a ITACA sin profesor" "$OUT/informe-impor
     fail "saved import report: no line for the lines without teacher"
 grep -q "38 líneas de horario no llegan a ITACA porque Horvex no las ha colocado" \
     "$OUT/informe-importacion.txt" || fail "saved import report: no line for the unplaced records"
-keys "$REPORT" Escape
-sleep 0.5
-keys "$BOX" Return
-sleep 0.5
+close_with "$REPORT" Escape
+close_with "$BOX" Return
 [ -f "$OUT/school/ResultadoHorvexies-ejemplo.xml" ] || fail "no result document"
-close_main
+close_main "stand-alone import"
 echo "stand-alone import with a UTF-8 SOLUC.DBF: ok"
 
 # --- nothing to report: the plain message -----------------------------------------------------
 cp "$EMPTY_SOLUC" "$HTEMP/SOLUC.DBF"
-"$OUT/bin/pelmira" >> "$OUT/pelmira.log" 2>&1 &
-PEL_PID=$!
-MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA") || fail "no window"
-sleep 0.5
-click_in "$MAIN" 456 132
-REMINDER=$(wait_window "Pelmira") || fail "no reminder"
-keys "$REMINDER" Return
-answer_file_dialog "$OUT/school/ies-ejemplo.xml"
-CHOOSER=$(wait_window "Plantillas Horarias") || fail "no chooser (empty import)"
-sleep 0.5
-keys "$CHOOSER" Return
-BOX=$(wait_window "Pelmira") || fail "no final message (empty import)"
-sleep 0.5
-import -window root "$OUT/plain-box.png"
-shows "$OUT/plain-box.png" "$BOX" "Proceso finalizado" ||
+start_standalone
+import_sample "empty import"
+shows plain-box "$BOX" "Proceso finalizado" ||
     fail "the plain message does not read \"Proceso finalizado\""
 grep -qi "informe\|avisos" "$OUT/read.txt" && fail "the plain message offers a report: $(cat "$OUT/read.txt")"
+# Alt+V, then Return: the message takes its keys in their order, so once it is gone a report that
+# Alt+V opened would be there.
 keys "$BOX" alt+v
 wait_window "Informe de la importación" 10 > /dev/null && fail "a report opened from the plain message"
-keys "$BOX" Return
-sleep 0.5
-close_main
+close_with "$BOX" Return
+x11_find_window "^Informe de la importación( — Pelmira)?\$" > /dev/null &&
+    fail "a report opened from the plain message"
+close_main "nothing to report"
 echo "nothing to report: the plain message"
 
 # --- embedded export ------------------------------------------------------------------------
 rm -f "$OUT/bin/Horvex.ini"
 start_host
 start_embedded
-click_in "$MAIN" 140 132
 export_sample
 import -window root "$OUT/embedded-box.png"
 open_report "Informe de la exportación"
-import -window root "$OUT/embedded-report.png"
-shows "$OUT/embedded-report.png" "$REPORT" "254 líneas de horario sin aula" ||
+shows embedded-report "$REPORT" "254 líneas de horario sin aula" ||
     fail "embedded: no summary line for the rooms"
 save_report "$OUT/informe-embebido.html"
 grep -q "254 líneas de horario sin aula" "$OUT/informe-embebido.html" ||
     fail "embedded: the saved report has no line for the rooms"
-keys "$REPORT" alt+c
-sleep 0.5
-kill -0 "$PEL_PID" 2>/dev/null || fail "embedded: the window closed before the message"
+close_with "$REPORT" alt+c
+still_open "embedded: the report closed"
+x11_shown "$BOX" || fail "embedded: the message closed with the report"
 keys "$BOX" Return
-wait_exit "embedded export"
+x11_wait_until 300 ended || fail "embedded export: pelmira did not close itself after the message"
 grep -q '^Transformado=1' "$OUT/bin/Horvex.ini" ||
     fail "embedded: Horvex.ini: $(cat "$OUT/bin/Horvex.ini" 2>/dev/null)"
 kill "$HOST_PID" 2>/dev/null
@@ -337,15 +383,9 @@ echo "embedded export: report read and saved, Transformado=1"
 rm -f "$OUT/bin/Horvex.ini"
 start_host
 start_embedded
-click_in "$MAIN" 140 132
 export_sample
 open_report "Informe de la exportación"
-start=$(date +%s%N)
-kill "$HOST_PID"
-wait "$HOST_PID" 2>/dev/null
-HOST_PID=
-wait_exit "host gone during the report"
-echo "host gone during the report: pelmira ended $((($(date +%s%N) - start) / 1000000)) ms after"
+lose_host "host gone during the report"
 grep -q '^Transformado=1' "$OUT/bin/Horvex.ini" ||
     fail "host gone during the report: Horvex.ini: $(cat "$OUT/bin/Horvex.ini" 2>/dev/null)"
 

@@ -68,10 +68,11 @@ read_dialog() {
 PEL_PID=$!
 MAIN=$(wait_window 'Exportar e importar datos entre Horvex e ITACA') || fail "no main window"
 # BExportar opens the file dialog. A click that comes before the window takes input is lost:
-# click again until the dialog is there (once it is, the main window takes no more clicks).
-for ((i = 0; i < 12; i++)); do
+# click again until the dialog is there, but only after 15 seconds without it (a dialog that were
+# only slow to come would take the next click itself).
+for ((i = 0; i < 4; i++)); do
     xdotool mousemove --window "$MAIN" 140 132 sleep 0.2 click 1
-    DLG=$(x11_wait_window '^Archivo XML' 50) && break
+    DLG=$(x11_wait_window '^Archivo XML' 150) && break
 done
 [ -n "$DLG" ] || fail "no file dialog"
 # A name typed, so that "Abrir" is enabled and not greyed out: the dialog must hold the keyboard

@@ -5,12 +5,14 @@
  *   host-hwnd.txt        written at start: the host window's HWND, in hex
  *   host-command.txt     read every 100 ms and removed: "children", "move X Y" (the window's
  *                        top left corner to X,Y of the screen) or "close"
- *   host-children.txt    the answer to "children": the host's client area on the screen, then
- *                        one line per child window of the host (EnumChildWindows) and per
- *                        top-level window that the host owns (owner=, where the converter lies
- *                        under Wine), with its class, caption and rectangle relative to the
- *                        host's client area
+ *   host-children.txt    the answer to "children": the host's client area on the screen and
+ *                        the number of clicks its window has taken (clicks=), then one line per
+ *                        child window of the host (EnumChildWindows) and per top-level window
+ *                        that the host owns (owner=, where the converter lies under Wine), with
+ *                        its class, caption and rectangle relative to the host's client area
  *   host-child-exit.txt  the converter's exit status, once it has ended
+ *   host-close-exit.txt  after "close": the milliseconds from the window's close to the
+ *                        converter's end, once it has ended
  *
  * usage: host.exe FOLDER PELMIRA.EXE exportar|importar
  */
@@ -25,6 +27,8 @@ static wchar_t g_folder[MAX_PATH];
 static HWND g_window;
 static PROCESS_INFORMATION g_child;
 static BOOL g_childRunning;
+static LONG g_clicks;
+static ULONGLONG g_closedAt;
 
 static void folderFile(wchar_t* out, const wchar_t* name) {
     _snwprintf(out, MAX_PATH, L"%ls\\%ls", g_folder, name);
@@ -110,9 +114,10 @@ static void pollCommand(void) {
         RECT client;
         ClientToScreen(g_window, &origin);
         GetClientRect(g_window, &client);
-        b.used = (size_t)snprintf(text, sizeof text, "client screen_x=%ld screen_y=%ld w=%ld h=%ld\n",
+        b.used = (size_t)snprintf(text, sizeof text,
+                                  "client screen_x=%ld screen_y=%ld w=%ld h=%ld clicks=%ld\n",
                                   (long)origin.x, (long)origin.y, (long)client.right,
-                                  (long)client.bottom);
+                                  (long)client.bottom, (long)g_clicks);
         EnumChildWindows(g_window, reportChild, (LPARAM)&b);
         EnumWindows(reportOwned, (LPARAM)&b);
         writeAnswer(L"host-children.txt", text);
@@ -122,6 +127,7 @@ static void pollCommand(void) {
             SetWindowPos(g_window, NULL, (int)x, (int)y, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (strncmp(command, "close", 5) == 0) {
+        g_closedAt = GetTickCount64();
         DestroyWindow(g_window);
     }
 }
@@ -134,6 +140,10 @@ static void pollChild(void) {
     char text[32];
     snprintf(text, sizeof text, "%lu\n", (unsigned long)status);
     writeAnswer(L"host-child-exit.txt", text);
+    if (g_closedAt != 0) {
+        snprintf(text, sizeof text, "%lu\n", (unsigned long)(GetTickCount64() - g_closedAt));
+        writeAnswer(L"host-close-exit.txt", text);
+    }
     CloseHandle(g_child.hProcess);
     CloseHandle(g_child.hThread);
     g_childRunning = FALSE;
@@ -141,6 +151,9 @@ static void pollChild(void) {
 
 static LRESULT CALLBACK windowProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     switch (message) {
+    case WM_LBUTTONDOWN:
+        ++g_clicks;
+        return 0;
     case WM_TIMER:
         pollCommand();
         pollChild();
@@ -205,11 +218,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    /* The window is gone; keep reporting the converter's end for a while, as a test may wait for
-     * it after asking the host to close. */
-    for (int i = 0; i < 100 && g_childRunning; ++i) {
-        pollChild();
-        Sleep(100);
-    }
+    /* The window is gone; the converter's end is still reported, the moment it comes (up to a
+     * minute), as a test may wait for it after asking the host to close. */
+    if (g_childRunning)
+        WaitForSingleObject(g_child.hProcess, 60000);
+    pollChild();
     return 0;
 }

@@ -345,6 +345,71 @@ embedded() { # the host lists Pelmira's window among its children
 click_at() { # x y, relative to the host's client area
     xdotool mousemove "$((HOST_X + $1))" "$((HOST_Y + $2))" sleep 0.2 click 1
 }
+# Clicks at x,y of the screen until a window named $3 shows; prints its id. A click that comes
+# before the window under it takes input is lost. It is repeated only after 20 seconds without the
+# window it opens: a window that were only slow to come would take the next click itself.
+click_screen_for() { # x y name
+    local i id
+    for ((i = 0; i < 3; i++)); do
+        xdotool mousemove "$1" "$2" sleep 0.2 click 1
+        id=$(wait_window "$3" 200) && { echo "$id"; return 0; }
+    done
+    return 1
+}
+# Clicks at x,y of the host's client area until a window named $3 shows, once Pelmira's panel is
+# drawn there (up to 60 seconds); prints its id.
+click_for() { # x y name
+    x11_wait_until 600 panel_drawn "$HOST_X" "$HOST_Y"
+    click_screen_for "$((HOST_X + $1))" "$((HOST_Y + $2))" "$3"
+}
+pixel() { # image x y: "R G B"
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
+        sed -nE '2s/^[^(]*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/p'
+}
+near() { # "R G B" R G B: within 8 of each
+    local got=($1)
+    [ "${#got[@]}" = 3 ] || return 1
+    local want=("$2" "$3" "$4") i d
+    for i in 0 1 2; do
+        d=$((got[i] - want[i]))
+        [ "${d#-}" -le 8 ] || return 1
+    done
+}
+panel_at() { # image x y: the export panel's colours down its left edge, its client area at x,y
+    # The vertical gradient of the export panel (632x266): its start colour at the top, a quarter
+    # of the way towards white, its end colour at the bottom. The host's own background is white.
+    local top quarter bottom
+    top=$(pixel "$1" "$(($2 + 4))" "$(($3 + 3))")
+    quarter=$(pixel "$1" "$(($2 + 4))" "$(($3 + 66))")
+    bottom=$(pixel "$1" "$(($2 + 4))" "$(($3 + 262))")
+    echo "  panel at $2,$3: top $top, quarter $quarter, bottom $bottom"
+    near "$top" 249 211 125 && near "$quarter" 251 233 190 && near "$bottom" 255 238 221
+}
+panel_drawn() { # x y: a screenshot now shows the export panel with its client area at x,y
+    import -window root "$OUT/drawn.png" && panel_at "$OUT/drawn.png" "$1" "$2" >/dev/null
+}
+standalone_drawn() { # x y: the same for the stand-alone window, where the export panel ends at
+    # 168 and the panel of Salir below it has a blue gradient of its own
+    local top bottom below
+    import -window root "$OUT/drawn.png" || return 1
+    top=$(pixel "$OUT/drawn.png" "$(($1 + 4))" "$(($2 + 3))")
+    bottom=$(pixel "$OUT/drawn.png" "$(($1 + 4))" "$(($2 + 164))")
+    below=$(pixel "$OUT/drawn.png" "$(($1 + 4))" "$(($2 + 200))")
+    near "$top" 249 211 125 && near "$bottom" 255 238 221 && near "$below" 203 230 254
+}
+# The client area (632x266) of Pelmira's stand-alone window $1: Wine draws the frame inside the X
+# window, the client area at the bottom, centred between the side borders. Sets CLIENT_X and
+# CLIENT_Y, its place in the window, and SCREEN_X and SCREEN_Y, its place on the screen.
+standalone_client() {
+    local x y w h border
+    read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4}
+        /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+    border=$(((w - 632) / 2))
+    CLIENT_X=$border
+    CLIENT_Y=$((h - 266 - border))
+    SCREEN_X=$((x + CLIENT_X))
+    SCREEN_Y=$((y + CLIENT_Y))
+}
 wait_exit() { # tenths: waits for the converter to end, as the host reports it
     wait_file "$C/host/host-child-exit.txt" "$1"
 }
@@ -364,8 +429,8 @@ if start_host exportar; then
     check "embedded: Pelmira's window lies at 0,0 of the host's client area" \
         grep -q "x=0 y=0 " <<<"$line"
     import -window root "$OUT/embedded-main.png"
-    click_at 140 132 # BExportar
-    if answer_file_dialog 'C:\datos\escuela\centro.xml'; then
+    if click_for 140 132 "Archivo XML" >/dev/null && # BExportar
+        answer_file_dialog 'C:\datos\escuela\centro.xml'; then
         CHOOSER=$(wait_window "Plantillas Horarias") && {
             import -window root "$OUT/embedded-chooser.png"
             x11_focus "$CHOOSER"
@@ -404,35 +469,32 @@ fi
 # host shows the export panel's gradient in its client area, also after a move and after the host
 # is activated; the file dialog opens an accented file, and the export by clicks leaves the tables
 # Linux makes of the same school.
-pixel() { # image x y: "R G B"
-    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
-        sed -nE '2s/^[^(]*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/p'
-}
-near() { # "R G B" R G B: within 8 of each
-    local got=($1)
-    [ "${#got[@]}" = 3 ] || return 1
-    local want=("$2" "$3" "$4") i d
-    for i in 0 1 2; do
-        d=$((got[i] - want[i]))
-        [ "${d#-}" -le 8 ] || return 1
-    done
-}
-panel_shown() { # image: the export panel's colours down the left edge of the host's client area
-    # The vertical gradient of the export panel (632x266): its start colour at the top, a quarter
-    # of the way towards white, its end colour at the bottom. The host's own background is white.
-    local top quarter bottom
-    top=$(pixel "$1" "$((HOST_X + 4))" "$((HOST_Y + 3))")
-    quarter=$(pixel "$1" "$((HOST_X + 4))" "$((HOST_Y + 66))")
-    bottom=$(pixel "$1" "$((HOST_X + 4))" "$((HOST_Y + 262))")
-    echo "  panel at $HOST_X,$HOST_Y: top $top, quarter $quarter, bottom $bottom"
-    near "$top" 249 211 125 && near "$quarter" 251 233 190 && near "$bottom" 255 238 221
-}
-host_client() { # the host's client area and Pelmira's window in it, from the host's answer
+host_client() { # the host's client area, its clicks and Pelmira's window in it, from its answer
     host_command children
-    read -r _ sx sy _ <"$C/host/host-children.txt"
+    read -r _ sx sy _ _ ck _ <"$C/host/host-children.txt"
     HOST_X=${sx#screen_x=}
     HOST_Y=${sy#screen_y=}
+    HOST_CLICKS=${ck#clicks=}
     PELMIRA_LINE=$(grep "Exportar e importar datos entre Horvex e ITACA" "$C/host/host-children.txt" | head -1)
+}
+over_host() { # Pelmira's window is owned by the host, shown at 0,0 of its client area
+    host_client
+    grep -q "owner=.* x=0 y=0 .*visible=1" <<<"$PELMIRA_LINE"
+}
+# Screenshots of the host (shoot_host $1) until one shows the export panel in its client area, for
+# up to 60 seconds; says what the last one shows.
+panel_shot() { # name
+    local deadline=$(($(x11_now) + 60000)) status
+    while true; do
+        host_client
+        shoot_host "$1"
+        panel_at "$OUT/$1.png" "$HOST_X" "$HOST_Y" >"$OUT/panel-colours.txt"
+        status=$?
+        ((status == 0 || $(x11_now) >= deadline)) && break
+        sleep 0.5
+    done
+    cat "$OUT/panel-colours.txt"
+    return "$status"
 }
 shoot_host() { # name: the whole screen, and the host's client area cut from it
     import -window root "$OUT/$1.png"
@@ -458,60 +520,69 @@ embedded_panel() {
         kill "$HOST_PID" 2>/dev/null
         return
     fi
-    sleep 1
-    host_client
-    echo "  $PELMIRA_LINE"
     check "embedded panel: under Wine Pelmira's window is owned by the host, over its client area" \
-        grep -q "owner=.* x=0 y=0 .*visible=1" <<<"$PELMIRA_LINE"
-    shoot_host panel
-    check "embedded panel: the host's client area shows the export panel" panel_shown "$OUT/panel.png"
+        x11_wait_until 600 over_host
+    echo "  $PELMIRA_LINE"
+    check "embedded panel: the host's client area shows the export panel" panel_shot panel
 
+    local before_x=$HOST_X before_y=$HOST_Y
     host_command "move 200 140"
-    sleep 1
-    host_client
+    moved() {
+        host_client
+        [ "$HOST_X,$HOST_Y" != "$before_x,$before_y" ]
+    }
+    x11_wait_until 600 moved || echo "  the host did not move"
+    check "embedded panel: it follows the host to its new place" x11_wait_until 600 over_host
     echo "  after the move: $PELMIRA_LINE"
-    check "embedded panel: it follows the host to its new place" grep -q " x=0 y=0 " <<<"$PELMIRA_LINE"
-    shoot_host panel-moved
-    check "embedded panel: the moved host's client area shows the panel" \
-        panel_shown "$OUT/panel-moved.png"
+    check "embedded panel: the moved host's client area shows the panel" panel_shot panel-moved
 
-    # A click on the host's own part of its client area raises the host: the panel stays over it.
+    # A click on the host's own part of its client area activates and raises the host: once the
+    # host has taken the click, the panel must be (put back) over it.
+    host_client
+    local clicks=$HOST_CLICKS
+    clicked() {
+        host_client
+        [ "$HOST_CLICKS" -gt "$clicks" ]
+    }
     click_at 700 450
-    sleep 0.5
-    shoot_host panel-host-active
+    x11_wait_until 600 clicked || echo "  the host did not take the click"
     check "embedded panel: it stays over the host when the host is activated" \
-        panel_shown "$OUT/panel-host-active.png"
+        panel_shot panel-host-active
 
-    click_at 140 132 # BExportar
-    local dlg picked=1
-    if dlg=$(wait_window "Archivo XML"); then
-        sleep 0.7
-        xdotool windowfocus --sync "$dlg" 2>/dev/null
+    local dlg picked=1 windows
+    if dlg=$(click_for 140 132 "Archivo XML"); then # BExportar
+        x11_focus "$dlg"
+        windows=$(visible_windows)
         xdotool type --delay 20 "hor"
-        sleep 1
-        shoot_host panel-dialog
-        xdotool key Down
-        sleep 0.3
-        xdotool key Return
-        picked=0
+        # The completion's list comes in a window of its own; the first entry is taken.
+        if x11_wait_until 600 new_window "$windows"; then
+            shoot_host panel-dialog
+            xdotool key Down Return
+            picked=0
+        else
+            bad "embedded panel: the file dialog completes no name from \"hor\""
+        fi
+    else
+        bad "embedded panel: BExportar opened no file dialog"
     fi
     if [ "$picked" = 0 ]; then
         if CHOOSER=$(wait_window "Plantillas Horarias"); then
-            sleep 0.7
             shoot_host panel-chooser
-            xdotool windowfocus --sync "$CHOOSER" 2>/dev/null
+            x11_focus "$CHOOSER"
             xdotool key Return
+            x11_wait_gone "$CHOOSER"
         fi
-        for ((step = 0; step < 10; step++)); do
-            [ -s "$C/host/host-child-exit.txt" ] && break
-            BOX=$(wait_window "Confirmación|Pelmira" 50) || continue
-            sleep 0.4
-            xdotool windowfocus --sync "$BOX" 2>/dev/null
+        # Every question (Si is the default) and the final message, until Pelmira ends: up to two
+        # minutes.
+        local deadline=$(($(x11_now) + 120000))
+        while [ ! -s "$C/host/host-child-exit.txt" ] && (($(x11_now) < deadline)); do
+            BOX=$(wait_window "Confirmación|Pelmira" 10) || continue
+            x11_focus "$BOX"
             xdotool key Return
-            sleep 0.5
+            x11_wait_gone "$BOX"
         done
     fi
-    wait_exit 100
+    wait_exit 300
     check "embedded panel: the export of horario Ñ.xml completed and Pelmira closed itself" \
         [ -s "$C/host/host-child-exit.txt" ]
     check "embedded panel: Horvex.ini holds Transformado=1" grep -q '^Transformado=1' "$INI"
@@ -520,21 +591,34 @@ embedded_panel() {
     host_command close
     wait "$HOST_PID" 2>/dev/null
 }
+# The visible windows, one id a line, in order.
+visible_windows() {
+    xdotool search --onlyvisible --name '' 2>/dev/null | sort
+}
+# A window is visible that was not among $1.
+new_window() {
+    [ -n "$(comm -13 <(echo "$1") <(visible_windows))" ]
+}
 embedded_panel
 
 # The host closes while the chooser is open: Pelmira ends with Transformado=0 and writes no table.
+# The host itself measures the time from its window's close to the converter's end, which must not
+# pass two seconds (the test only waits, generously, for that answer).
+within_two_seconds() { # milliseconds
+    [ -n "$1" ] && [ "$1" -le 2000 ]
+}
 rm -rf "$HTEMP" "$INI"
 mkdir -p "$HTEMP"
 if start_host exportar; then
-    click_at 140 132
+    click_for 140 132 "Archivo XML" >/dev/null
     answer_file_dialog 'C:\datos\escuela\centro.xml'
     if wait_window "Plantillas Horarias" >/dev/null; then
-        closed_at=$(date +%s%N)
         host_command close
-        # The host, its window gone, still reports the converter's end (its exit status).
-        wait_exit 20 && echo "  ended $((($(date +%s%N) - closed_at) / 1000000)) ms after the host's close"
-        check "host closed during the chooser: Pelmira ended within 2 seconds" \
-            [ -s "$C/host/host-child-exit.txt" ]
+        # The host, its window gone, still reports the converter's end.
+        ms=
+        wait_file "$C/host/host-close-exit.txt" 600 && ms=$(head -1 "$C/host/host-close-exit.txt")
+        echo "  ended ${ms:-(not within a minute)} ms after the host's window closed"
+        check "host closed during the chooser: Pelmira ended within 2 seconds" within_two_seconds "$ms"
         check "host closed during the chooser: Horvex.ini holds Transformado=0" \
             grep -q '^Transformado=0' "$INI"
         check "host closed during the chooser: no table written" \
@@ -561,15 +645,13 @@ help_call() { # command data -> waits up to 60 s for that HtmlHelp call on ITACA
     x11_wait_until 600 grep -Eq "$pattern" "$OUT/standalone.log"
 }
 if MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA"); then
+    standalone_client "$MAIN"
+    # Drawn, it takes the clicks that follow.
+    x11_wait_until 600 standalone_drawn "$SCREEN_X" "$SCREEN_Y" ||
+        bad "the stand-alone window is not drawn"
     import -window root "$OUT/standalone.png"
-    # The window's frame is drawn by Wine inside the X window: the client area (632x266) sits at
-    # the bottom, centred between the side borders.
-    read -r mw mh < <(xwininfo -id "$MAIN" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-    border=$(((mw - 632) / 2))
-    MAIN_X=$border
-    MAIN_Y=$((mh - 266 - border))
     click_main() { # x y, relative to the client area
-        xdotool mousemove --window "$MAIN" "$((MAIN_X + $1))" "$((MAIN_Y + $2))" sleep 0.2 click 1
+        xdotool mousemove --window "$MAIN" "$((CLIENT_X + $1))" "$((CLIENT_Y + $2))" sleep 0.2 click 1
     }
     # F1 in the language selector (its text at 200,78 of the window's client area): the topic
     # of its help context, 1.
@@ -578,7 +660,7 @@ if MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA"); then
     xdotool key F1
     check "F1 in the language selector: HtmlHelpA(ITACA.chm beside the program, HH_HELP_CONTEXT, 1)" \
         help_call HH_HELP_CONTEXT 1
-    wait_window "Ayuda de Pelmira" 100 >/dev/null
+    wait_window "Ayuda de Pelmira" >/dev/null
     import -window root "$OUT/standalone-help-context.png"
     # The "F1 Ayuda" button (48,208 .. 123,233): the table of contents.
     xdotool windowactivate --sync "$MAIN" 2>/dev/null
@@ -680,28 +762,26 @@ standard_user_ini() {
             kill "$HOST_PID" 2>/dev/null
             continue
         fi
-        for ((i = 0; i < 150; i++)); do
-            host_command children
-            grep -q "Exportar e importar datos entre Horvex e ITACA" "$C/host/host-children.txt" && break
-            sleep 0.2
-        done
-        sleep 1
+        # Pelmira's window over the host, drawn: it runs and watches its host.
+        if ! x11_wait_until 600 embedded || ! host_client ||
+            ! x11_wait_until 600 panel_drawn "$HOST_X" "$HOST_Y"; then
+            bad "locked folder, $case Horvex.ini: Pelmira's window did not come over the host"
+        fi
         host_command close
         if [ "$case" = with ]; then
-            wait_exit 30
+            wait_exit 600
             check "standard user: the run ends and Horvex.ini holds Transformado=0" \
                 grep -q '^Transformado=0' "$PF/Horvex.ini"
             check "standard user: nothing else was written into the installed folder" \
                 [ "$(ls "$PF")" = "$before" ]
         else
             # The run ends on its error box, which Return closes.
-            if BOX=$(wait_window "Pelmira" 50); then
-                sleep 0.5
+            if BOX=$(wait_window "Pelmira"); then
                 import -window root "$OUT/locked-without-ini.png"
-                xdotool windowfocus --sync "$BOX" 2>/dev/null
+                x11_focus "$BOX"
                 xdotool key Return
             fi
-            wait_exit 50
+            wait_exit 600
             check "standard user without the installer's Horvex.ini: no Horvex.ini, an error box" \
                 bash -c "[ ! -e '$PF/Horvex.ini' ] && [ -n '${BOX:-}' ]"
         fi
@@ -710,10 +790,7 @@ standard_user_ini() {
     wineserver -k 2>/dev/null
     wineserver -w
     win "C:\\Program Files\\Pelmira\\Desinstalar.exe" /S
-    for ((i = 0; i < 100; i++)); do
-        [ -e "$PF/pelmira.exe" ] || break
-        sleep 0.2
-    done
+    x11_wait_until 600 test ! -e "$PF/pelmira.exe"
     wineserver -w
 }
 standard_user_ini
