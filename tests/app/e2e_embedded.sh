@@ -16,6 +16,7 @@
 set -u
 
 source "$(dirname "$0")/../support/x11.sh"
+source "$(dirname "$0")/window_steps.sh"
 [ "${1:-}" = --inside ] || x11_start "$0" "$@"
 shift
 x11_wait_server
@@ -25,54 +26,12 @@ SCHOOL=$3
 SOLUC=$4
 OUT=$5
 
-fail() {
-    echo "FAIL: $*"
-    import -window root "$OUT/failure.png" 2>/dev/null
-    echo "windows:"; xwininfo -root -tree 2>/dev/null | grep -v '(has no name)' | head -40
-    [ -n "${PEL_PID:-}" ] && kill "$PEL_PID" 2>/dev/null
-    [ -n "${HOST_PID:-}" ] && kill "$HOST_PID" 2>/dev/null
-    exit 1
-}
-
-# Waits up to $2 tenths of a second (60 seconds by default: a busy machine may be slow) for a
-# visible window named $1; prints its id.
-wait_window() {
-    x11_wait_window "^$1( — Pelmira)?\$" "${2:-600}"
-}
-
-# Gives window $1 the keyboard focus and waits until it holds it.
-focus() {
-    x11_focus "$1" || fail "window $1 does not take the keyboard focus"
-}
-
 # Answers box $1 with its default button (Return) and waits until it is gone, so that a later
 # search does not find it again.
 answer() {
     focus "$1"
     xdotool key Return
     x11_wait_gone "$1" || fail "box $1 stayed open after Return"
-}
-
-# Pelmira has ended.
-ended() {
-    ! kill -0 "$PEL_PID" 2>/dev/null
-}
-
-# Clicks at x,y inside window $1.
-click_in() {
-    xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
-}
-
-# Clicks at x,y in window $1 until a window named $4 shows; prints its id. A click that comes
-# before a window just shown takes input is lost. It is repeated only after 15 seconds without the
-# window it opens: a window that were only slow to come would take the next click itself.
-click_for() { # window x y name
-    local i id
-    for ((i = 0; i < 4; i++)); do
-        click_in "$1" "$2" "$3"
-        id=$(wait_window "$4" 150) && { echo "$id"; return 0; }
-    done
-    return 1
 }
 
 # A window id as a decimal number (xwininfo and xprop write hexadecimal, xdotool decimal).

@@ -21,6 +21,7 @@
 set -u
 
 source "$(dirname "$0")/../support/x11.sh"
+source "$(dirname "$0")/window_steps.sh"
 [ "${1:-}" = --inside ] || x11_start "$0" "$@"
 shift
 x11_wait_server
@@ -31,42 +32,6 @@ SOLUC=$4
 EMPTY_SOLUC=$5
 SOLUC_UTF8=$6
 OUT=$7
-
-fail() {
-    echo "FAIL: $*"
-    import -window root "$OUT/failure.png" 2>/dev/null
-    echo "windows:"; xwininfo -root -tree 2>/dev/null | grep -v '(has no name)' | head -40
-    [ -n "${PEL_PID:-}" ] && kill "$PEL_PID" 2>/dev/null
-    [ -n "${HOST_PID:-}" ] && kill "$HOST_PID" 2>/dev/null
-    exit 1
-}
-
-# Waits up to $2 tenths of a second (60 seconds by default: a busy machine may be slow) for a
-# visible window named $1; prints its id.
-wait_window() {
-    x11_wait_window "^$1( — Pelmira)?\$" "${2:-600}"
-}
-
-click_in() { # window x y
-    xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
-}
-
-# Clicks at x,y in window $1 until a window named $4 shows; prints its id. A click that comes
-# before a window just shown takes input is lost. It is repeated only after 15 seconds without the
-# window it opens: a window that were only slow to come would take the next click itself.
-click_for() { # window x y name
-    local i id
-    for ((i = 0; i < 4; i++)); do
-        click_in "$1" "$2" "$3"
-        id=$(wait_window "$4" 150) && { echo "$id"; return 0; }
-    done
-    return 1
-}
-
-# Gives window $1 the keyboard focus and waits until it holds it.
-focus() {
-    x11_focus "$1" || fail "window $1 does not take the keyboard focus"
-}
 
 keys() { # window keys...
     local w=$1
@@ -80,10 +45,6 @@ keys() { # window keys...
 close_with() { # window keys...
     keys "$@"
     x11_wait_gone "$1" || fail "window $1 stayed open after ${*:2}"
-}
-
-ended() {
-    ! kill -0 "$PEL_PID" 2>/dev/null
 }
 
 geometry() {

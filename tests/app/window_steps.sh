@@ -1,0 +1,46 @@
+# The steps the end-to-end window tests share: finding a window of Pelmira's, clicking into a
+# window until the one it opens shows, giving the keyboard focus, failing with a screenshot and the
+# list of windows. Sourced after support/x11.sh; the test sets OUT and, once started, PEL_PID and
+# HOST_PID (fail stops them).
+
+fail() {
+    echo "FAIL: $*"
+    import -window root "$OUT/failure.png" 2>/dev/null
+    echo "windows:"; xwininfo -root -tree 2>/dev/null | grep -v '(has no name)' | head -40
+    [ -n "${PEL_PID:-}" ] && kill "$PEL_PID" 2>/dev/null
+    [ -n "${HOST_PID:-}" ] && kill "$HOST_PID" 2>/dev/null
+    exit 1
+}
+
+# Waits up to $2 tenths of a second (60 seconds by default: a busy machine may be slow) for a
+# visible window named $1; prints its id.
+wait_window() {
+    x11_wait_window "^$1( — Pelmira)?\$" "${2:-600}"
+}
+
+# Clicks at x,y inside window $1.
+click_in() {
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
+}
+
+# Clicks at x,y in window $1 until a window named $4 shows; prints its id. A click that comes
+# before a window just shown takes input is lost. It is repeated only after 15 seconds without the
+# window it opens: a window that were only slow to come would take the next click itself.
+click_for() { # window x y name
+    local i id
+    for ((i = 0; i < 4; i++)); do
+        click_in "$1" "$2" "$3"
+        id=$(wait_window "$4" 150) && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+# Gives window $1 the keyboard focus and waits until it holds it.
+focus() {
+    x11_focus "$1" || fail "window $1 does not take the keyboard focus"
+}
+
+# Pelmira has ended.
+ended() {
+    ! kill -0 "$PEL_PID" 2>/dev/null
+}
