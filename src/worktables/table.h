@@ -125,10 +125,13 @@ public:
     // value matches a blank field). Returns false, leaving the cursor where it was, when none
     // matches. Backed by in-memory indexes built on first use and kept current by post(),
     // deleteRecord() and pack().
-    bool locate(std::initializer_list<std::pair<std::string_view, std::string_view>> criteria);
+    using Criterion = std::pair<std::string_view, std::string_view>; // field, value
+    bool locate(std::initializer_list<Criterion> criteria);
     bool locate(const std::vector<std::pair<std::string, std::string>>& criteria);
 
 private:
+    bool locateBy(const Criterion* criteria, std::size_t n);
+
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -88,14 +88,10 @@ void addField(TableHeader& h, const std::string& name, char type, std::size_t le
         h.columns.push_back(c);
 }
 
-// What follows from the fields: their list, the lookup by name and whether Pelmira may write the
-// table.
+// What follows from the fields: their list and whether Pelmira may write the table.
 void finish(TableHeader& h) {
-    for (std::size_t i = 0; i < h.columns.size(); ++i) {
-        h.infos.push_back(h.columns[i].info);
-        h.byName.emplace(text::upper(h.columns[i].info.name, text::CaseRule::Ascii),
-                         i); // the first of a repeated name wins
-    }
+    for (const Column& c : h.columns)
+        h.infos.push_back(c.info);
     if (h.layout != dbf::Layout::Level7)
         h.readOnlyReason = "Pelmira solo escribe tablas dBase de nivel 7";
     else if (h.codePage != nullptr)
@@ -106,6 +102,21 @@ void finish(TableHeader& h) {
 }
 
 } // namespace
+
+std::size_t TableHeader::columnNamed(std::string_view name) const {
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string& n = columns[i].info.name;
+        if (n.size() != name.size())
+            continue;
+        std::size_t k = 0;
+        while (k < n.size() && fold(n[k]) == fold(name[k]))
+            ++k;
+        if (k == n.size())
+            return i;
+    }
+    return columns.size();
+}
 
 void damagedTable(const std::string& fileText, const std::string& why) {
     throw Error("La tabla " + fileText + " está dañada: " + why);

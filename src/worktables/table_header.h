@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace pelmira::worktables {
@@ -25,8 +25,12 @@ struct TableHeader {
 
     std::vector<codec::Column> columns; // visible fields, in file order
     std::vector<FieldInfo> infos;
-    std::unordered_map<std::string, std::size_t> byName; // upper-case name -> column
     std::string readOnlyReason; // why Pelmira cannot write the table; empty when it can
+
+    // The column of that name, letter case ignored as dBase ignores it (A-Z only), the first of a
+    // repeated name; columns.size() when there is none. No text is made for it: a table has a
+    // few dozen fields at most, and their names are compared where they lie.
+    std::size_t columnNamed(std::string_view name) const;
 };
 
 // "La tabla FILE está dañada: WHY" and "No se puede leer la tabla FILE: WHY".
