@@ -3,17 +3,36 @@
 #include "worktables/dbf_format.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 namespace pelmira::worktables {
 
 namespace {
 
+// The hash of one text of a key: short codes, eight bytes at a time.
+std::uint64_t hashText(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC2B2AE3D27D4EB4Full);
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+        p += 8;
+        n -= 8;
+    }
+    std::uint64_t rest = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        rest |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
 // One more text of a key into its hash; each text counts on its own, so that ("ab", "c") and
 // ("a", "bc") hash apart.
 std::uint64_t mix(std::uint64_t h, std::string_view text) {
-    const std::uint64_t t = std::hash<std::string_view>{}(text);
-    return h ^ (t + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    return (h ^ hashText(text)) * 0x9E3779B97F4A7C15ull + (h >> 31);
 }
 
 std::size_t slotIndex(std::uint64_t hash, std::size_t size) {
@@ -45,7 +64,7 @@ LookupIndexes::Slot* LookupIndexes::findSlot(Index& index, std::uint64_t hash) {
     const std::size_t mask = index.slots.size() - 1;
     for (std::size_t i = slotIndex(hash, index.slots.size());; i = (i + 1) & mask) {
         Slot& s = index.slots[i];
-        if (!s.used)
+        if (!s.used())
             return nullptr;
         if (s.hash == hash)
             return &s;
@@ -57,19 +76,19 @@ void LookupIndexes::grow(Index& index) {
     // hash.
     std::size_t live = 0;
     for (const Slot& s : index.slots)
-        live += s.used && s.head != kNil ? 1 : 0;
+        live += s.used() && s.head != kNil ? 1 : 0;
     std::size_t size = 16;
-    while (size < 4 * (live + 1))
+    while (size < 2 * (live + 1) + live / 2)
         size *= 2;
     std::vector<Slot> old = std::move(index.slots);
     index.slots.assign(size, Slot{});
     index.used = 0;
     const std::size_t mask = size - 1;
     for (const Slot& s : old) {
-        if (!s.used || s.head == kNil)
+        if (!s.used() || s.head == kNil)
             continue;
         std::size_t i = slotIndex(s.hash, size);
-        while (index.slots[i].used)
+        while (index.slots[i].used())
             i = (i + 1) & mask;
         index.slots[i] = s;
         ++index.used;
@@ -83,11 +102,11 @@ LookupIndexes::Slot& LookupIndexes::slotFor(Index& index, std::uint64_t hash) {
         grow(index);
     const std::size_t mask = index.slots.size() - 1;
     std::size_t i = slotIndex(hash, index.slots.size());
-    while (index.slots[i].used)
+    while (index.slots[i].used())
         i = (i + 1) & mask;
     Slot& s = index.slots[i];
-    s.used = true;
     s.hash = hash;
+    s.head = s.tail = kNil;
     ++index.used;
     return s;
 }

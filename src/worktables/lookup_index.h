@@ -64,13 +64,14 @@ public:
                                        std::size_t n, const Records& records);
 
 private:
-    static constexpr std::uint32_t kNil = 0xFFFFFFFF;
+    static constexpr std::uint32_t kNil = 0xFFFFFFFF;    // no position
+    static constexpr std::uint32_t kUnused = 0xFFFFFFFE; // a slot no chain ever took
 
     struct Slot {
         std::uint64_t hash = 0;
-        std::uint32_t head = kNil; // first position of the chain; kNil: none
+        std::uint32_t head = kUnused; // first position of the chain; kNil: it has become empty
         std::uint32_t tail = kNil;
-        bool used = false; // a chain of this hash was ever made (it may have become empty)
+        bool used() const { return head != kUnused; }
     };
 
     struct Index {

@@ -138,7 +138,7 @@ std::string_view Table::Impl::part(std::size_t column, const char* rec, std::uin
                                    std::string& scratch) const {
     const Column& c = columns[column];
     if (c.kind == Kind::Text && codePage == nullptr)
-        return text::trimEnd(raw(c, rec), text::TrimRule::BlanksAndNuls);
+        return codec::trimPadding(raw(c, rec));
     scratch = textOf(c, rec, recNo);
     return scratch;
 }
@@ -189,7 +189,9 @@ void Table::Impl::post() {
         if (data.capacity() - data.size() < recordLength)
             data.reserve(std::max(data.size() + recordLength, data.capacity() * 3 / 2));
         indexes.appended(pos, buffer.data()); // reads the keys before it changes anything
-        data.insert(data.end(), buffer.begin(), buffer.end());
+        const std::size_t end = data.size();
+        data.resize(end + recordLength);
+        std::memcpy(data.data() + end, buffer.data(), recordLength);
         ++count;
         current = pos;
     } else {
