@@ -102,9 +102,9 @@ private:
     struct Run {
         std::size_t start = 0; // index of its first element in the list
         std::size_t count = 0;
-        _xmlNode* node = nullptr;       // a tree element (count 1), or
-        const void* section = nullptr;  // elements read from this section: all of them, or
-        std::size_t picked = SIZE_MAX;  // those listed in picked_ from here on
+        _xmlNode* node = nullptr;      // a tree element (count 1), or
+        const void* section = nullptr; // elements read from this section: all of them, or
+        std::size_t picked = SIZE_MAX; // those listed in picked_ from here on
     };
     std::vector<Run> runs_;
     std::vector<std::uint32_t> picked_; // places in a section that holds other names too

@@ -222,8 +222,8 @@ std::uint32_t ItemStore::positionOf(const unsigned char* item) const {
 }
 
 bool ItemStore::idOf(std::string_view name, std::uint32_t& id) const {
-    Seen& asked = asked_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >>
-                         58];
+    Seen& asked =
+        asked_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 58];
     if (asked.name != nullptr && asked.name == reinterpret_cast<const xmlChar*>(name.data()) &&
         asked.id < names_.size() && names_[asked.id] == name) {
         id = asked.id;
@@ -274,9 +274,8 @@ std::vector<xmlNodePtr> ItemStore::materialise(const Section& section) {
         const unsigned char* p = item;
         const std::string& elementName = names_[getVarint(p)];
         getVarint(p);
-        xmlNodePtr node = xmlNewDocNode(s.node->doc, nullptr,
-                                        reinterpret_cast<const xmlChar*>(elementName.c_str()),
-                                        nullptr);
+        xmlNodePtr node = xmlNewDocNode(
+            s.node->doc, nullptr, reinterpret_cast<const xmlChar*>(elementName.c_str()), nullptr);
         if (node == nullptr)
             throw Error("Falta memoria para el elemento " + elementName);
         if ((before != nullptr ? xmlAddPrevSibling(before, node) : xmlAddChild(s.node, node)) ==

@@ -33,8 +33,8 @@ public:
     struct Section {
         xmlNodePtr node = nullptr;
         std::vector<const unsigned char*> items;
-        bool mixed = false;        // elements of more than one name
-        bool closed = false;       // an element came that is not plain: the rest go to the tree
+        bool mixed = false;         // elements of more than one name
+        bool closed = false;        // an element came that is not plain: the rest go to the tree
         std::uint32_t onlyName = 0; // the name of all its elements when not mixed
         std::vector<std::pair<std::uint32_t, std::uint32_t>> namesakes; // name -> count so far
     };

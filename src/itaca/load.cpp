@@ -120,8 +120,8 @@ void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
         }
         xmlNodePtr section = ctxt->node;
         if (ctxt->nodeNr == 2 && section != nullptr && section->type == XML_ELEMENT_NODE &&
-            state->store->add(section, localname, prefix, nbNamespaces, nbAttributes,
-                              nbDefaulted, attributes)) {
+            state->store->add(section, localname, prefix, nbNamespaces, nbAttributes, nbDefaulted,
+                              attributes)) {
             state->skipDepth = 1;
             return;
         }

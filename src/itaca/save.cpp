@@ -3,8 +3,8 @@
 // ElementWriter streams in; either way through the platform's replacement of a whole file, so
 // that the destination is renamed over only when complete.
 
-#include "itaca/item_store.h"
 #include "itaca/document.h"
+#include "itaca/item_store.h"
 #include "itaca/xml.h"
 #include "platform/atomic_file.h"
 
