@@ -186,8 +186,11 @@ void Table::Impl::post() {
             throw Error("No se puede añadir un registro a la tabla " + fileText() +
                         ": la tabla está llena");
         const std::uint32_t pos = count;
+        // Doubling: each growth copies every record, and pages of a fresh block cost a fault
+        // each on first touch.
         if (data.capacity() - data.size() < recordLength)
-            data.reserve(std::max(data.size() + recordLength, data.capacity() * 3 / 2));
+            data.reserve(std::max(data.size() + recordLength,
+                                  std::max(data.capacity() * 2, std::size_t(64) * recordLength)));
         indexes.appended(pos, buffer.data()); // reads the keys before it changes anything
         const std::size_t end = data.size();
         data.resize(end + recordLength);
