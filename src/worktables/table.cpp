@@ -370,6 +370,15 @@ std::string Table::text(std::string_view field) const {
     return t.textOf(c, t.view(), t.recNoOfView());
 }
 
+std::string_view Table::text(std::string_view field, std::string& scratch) const {
+    const Impl& t = *impl_;
+    const Column& c = t.column(field);
+    const char* rec = t.view();
+    if (rec == nullptr)
+        return {};
+    return t.part(static_cast<std::size_t>(&c - t.columns.data()), rec, t.recNoOfView(), scratch);
+}
+
 std::int32_t Table::integer(std::string_view field) const {
     const Impl& t = *impl_;
     const Column& c = t.column(field);

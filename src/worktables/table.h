@@ -110,6 +110,10 @@ public:
     // fields give their shortest decimal form (3 reads "3", 3.5 reads "3.5"); a logical field
     // "T" or "F"; a date field its YYYYMMDD digits; memo fields are not read (empty).
     std::string text(std::string_view field) const;
+    // The same text without a copy where the record holds it as it is (a text field of a table
+    // without a code page to convert from): a view into the record, else into `scratch`. Valid
+    // until the record or the cursor changes, or the next call with that scratch.
+    std::string_view text(std::string_view field, std::string& scratch) const;
     std::int32_t integer(std::string_view field) const; // numbers rounded to the nearest; blank 0
     double number(std::string_view field) const;        // blank 0
     bool logical(std::string_view field) const;         // blank false
