@@ -34,11 +34,12 @@ std::string allTemplatesQuestion() {
 // teacher and room when they are still blank.
 void countLine(Table& asigt, double horas, const std::string& teacher,
                const std::string& roomCode) {
+    std::string scratch;
     asigt.edit();
     asigt.setNumber("HORAS", horas);
-    if (assign::isBlank(asigt.text("CPROF")))
+    if (assign::isBlank(asigt.text("CPROF", scratch)))
         asigt.setText("CPROF", teacher);
-    if (assign::isBlank(asigt.text("CAULA")))
+    if (assign::isBlank(asigt.text("CAULA", scratch)))
         asigt.setText("CAULA", roomCode);
     asigt.post();
 }
@@ -240,7 +241,7 @@ void ExportRun::ApplyGroupTimetables() {
 
             const std::string casig = asigt.text("CASIG");
             const std::string cgrup = asigt.text("CGRUP");
-            if (asigt.text("CPROF") == teacher) {
+            if (std::string scratch; asigt.text("CPROF", scratch) == teacher) {
                 countLine(asigt, asigt.number("HORAS") + 1, teacher, roomCode);
                 continue;
             }

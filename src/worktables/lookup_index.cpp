@@ -166,6 +166,12 @@ void LookupIndexes::unlink(Index& index, std::uint64_t hash, std::uint32_t posit
 void LookupIndexes::build(Index& index, const Records& records) const {
     index.next.assign(records.count, kNil);
     index.prev.assign(records.count, kNil);
+    // Room for a chain per record from the start, as grow() would size it: no growth on the way.
+    std::size_t size = 16;
+    while (size < 2 * (std::size_t(records.count) + 1) + records.count / 2)
+        size *= 2;
+    index.slots.assign(size, Slot{});
+    index.used = 0;
     for (std::uint32_t i = 0; i < records.count; ++i) {
         const char* record = records.at(i);
         if (record[0] != dbf::kDeleted)
