@@ -240,7 +240,7 @@ bool SortedStringList::contains(std::string_view s) const {
 
 void SortedStringList::add(std::string_view s) {
     if (!contains(s))
-        items_.emplace(s);
+        items_.emplace(std::string(s));
 }
 
 std::int32_t strToInt(std::string_view cp1252) {
