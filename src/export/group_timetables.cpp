@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace pelmira::exporting {
 
@@ -32,19 +34,48 @@ std::string allTemplatesQuestion() {
 // teacher and room when they are still blank.
 void countLine(Table& asigt, double horas, const std::string& teacher,
                const std::string& roomCode) {
+    std::string scratch;
     asigt.edit();
     asigt.setNumber("HORAS", horas);
-    if (assign::isBlank(asigt.text("CPROF")))
+    if (assign::isBlank(asigt.text("CPROF", scratch)))
         asigt.setText("CPROF", teacher);
-    if (assign::isBlank(asigt.text("CAULA")))
+    if (assign::isBlank(asigt.text("CAULA", scratch)))
         asigt.setText("CAULA", roomCode);
     asigt.post();
 }
 
-// A base row's record number and a teacher code, as one key.
-std::string teacherKey(std::uint32_t base, const std::string& teacher) {
-    return std::to_string(base) + '|' + teacher;
-}
+// The rows appended for further teachers of a base row, by base row and teacher: for each base
+// row a chain of its appended rows, threaded through one array, so that a lookup makes no key.
+class TeacherRows {
+public:
+    // The row of that teacher for that base row; 0 when none was appended.
+    std::uint32_t find(std::uint32_t base, std::string_view teacher) const {
+        for (std::uint32_t i = base < first_.size() ? first_[base] : kNone; i != kNone;
+             i = rows_[i].next)
+            if (rows_[i].teacher == teacher)
+                return rows_[i].recNo;
+        return 0;
+    }
+    // Keeps the first row added for a base row and teacher.
+    void add(std::uint32_t base, const std::string& teacher, std::uint32_t recNo) {
+        if (find(base, teacher) != 0)
+            return;
+        if (base >= first_.size())
+            first_.resize(std::size_t(base) + 1 + first_.size() / 2, kNone);
+        rows_.push_back({teacher, recNo, first_[base]});
+        first_[base] = static_cast<std::uint32_t>(rows_.size() - 1);
+    }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    struct Row {
+        std::string teacher;
+        std::uint32_t recNo;
+        std::uint32_t next;
+    };
+    std::vector<std::uint32_t> first_; // by base row: its last added row in rows_
+    std::vector<Row> rows_;
+};
 
 } // namespace
 
@@ -67,8 +98,8 @@ void ExportRun::ApplyGroupTimetables() {
 
     // The rows some line has counted toward, by record number.
     assign::RecordSet touchedRows;
-    // The row appended for a further teacher of a base row, by teacherKey().
-    std::unordered_map<std::string, std::uint32_t> teacherRows;
+    // The row appended for a further teacher of a base row.
+    TeacherRows teacherRows;
 
     if (lines.count() == 1)
         report.emit("seccion_insuficiente", [] {
@@ -210,7 +241,7 @@ void ExportRun::ApplyGroupTimetables() {
 
             const std::string casig = asigt.text("CASIG");
             const std::string cgrup = asigt.text("CGRUP");
-            if (asigt.text("CPROF") == teacher) {
+            if (std::string scratch; asigt.text("CPROF", scratch) == teacher) {
                 countLine(asigt, asigt.number("HORAS") + 1, teacher, roomCode);
                 continue;
             }
@@ -224,10 +255,10 @@ void ExportRun::ApplyGroupTimetables() {
                                        {"ASIG_ITACA", subject},
                                        {"CPROF", teacher}});
             if (found && !touchedRows.contains(asigt.recNo())) {
-                const auto own = teacherRows.find(teacherKey(base, teacher));
-                found = own != teacherRows.end();
+                const std::uint32_t own = teacherRows.find(base, teacher);
+                found = own != 0;
                 if (found)
-                    asigt.go(own->second);
+                    asigt.go(own);
             }
             if (found) {
                 countLine(asigt, asigt.number("HORAS") + 1, teacher, roomCode);
@@ -263,7 +294,7 @@ void ExportRun::ApplyGroupTimetables() {
             asigt.setText("ASIG_ITACA", subject);
             asigt.post();
             touchedRows.insert(asigt.recNo());
-            teacherRows.emplace(teacherKey(base, teacher), asigt.recNo());
+            teacherRows.add(base, teacher, asigt.recNo());
         }
     }
 

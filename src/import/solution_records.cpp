@@ -8,7 +8,9 @@ namespace pelmira::importing {
 using worktables::Table;
 
 RecordKind recordKind(const Table& soluc) {
-    return soluc.text("ASIG") == soluc.text("TAREA") ? RecordKind::Duty : RecordKind::Class;
+    std::string subject, task;
+    return soluc.text("ASIG", subject) == soluc.text("TAREA", task) ? RecordKind::Duty
+                                                                    : RecordKind::Class;
 }
 
 bool isPlaced(const Table& soluc) {
@@ -26,7 +28,7 @@ namespace {
 
 // The fields taken from the first record of `table` whose `key` equals `value`.
 const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, const char* key,
-                                  const std::string& value,
+                                  std::string_view value,
                                   std::initializer_list<const char*> fields) {
     auto it = cache.find(value);
     if (it != cache.end())
@@ -37,7 +39,7 @@ const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, cons
         for (const char* f : fields)
             found->push_back(table.text(f));
     }
-    return cache.emplace(value, std::move(found)).first->second;
+    return cache.emplace(std::string(value), std::move(found)).first->second;
 }
 
 // Tells `report` (when there is one) about the current record: `message` writes the text and
@@ -45,7 +47,7 @@ const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, cons
 // large SOLUC may give an event for most records: the texts are written in place.
 template <class Message>
 void tell(const run::StepReport* report, const Table& soluc, const char* kind,
-          const run::ReportCause& cause, const std::string* value, Message&& message) {
+          const run::ReportCause& cause, const std::string_view* value, Message&& message) {
     if (report)
         report->write(kind, cause, [&](run::EventBuffers& t) {
             (t.location << "SOLUC registro ").number(soluc.recNo());
@@ -73,7 +75,8 @@ std::string_view dayLetterOrTold(const Table& soluc, const run::StepReport* repo
     const std::string_view letter = dayLetter(day);
     if (letter.empty()) {
         const std::string dayText = std::to_string(day);
-        tell(report, soluc, "dia_fuera", causes::dayOutOfWeek, &dayText, [&](run::TextBuffer& m) {
+        const std::string_view dayValue = dayText;
+        tell(report, soluc, "dia_fuera", causes::dayOutOfWeek, &dayValue, [&](run::TextBuffer& m) {
             m << "el DIA " << dayText << " no es un día de 1 a 7; dia_semana queda vacío";
         });
     }
@@ -81,11 +84,11 @@ std::string_view dayLetterOrTold(const Table& soluc, const run::StepReport* repo
 }
 
 // "se descarta, el grupo 1A no está en GRUPOST" / "el aula A1 no está en AULAT; aula queda vacía"
-void dropped(run::TextBuffer& m, const char* what, const std::string& code, const char* table) {
+void dropped(run::TextBuffer& m, const char* what, std::string_view code, const char* table) {
     m << "se descarta, " << what << " ";
     m.shown(code) << " no está en " << table;
 }
-void leftEmpty(run::TextBuffer& m, const char* what, const std::string& code, const char* table,
+void leftEmpty(run::TextBuffer& m, const char* what, std::string_view code, const char* table,
                const char* outcome) {
     m << what << " ";
     m.shown(code) << " no está en " << table << "; " << outcome;
@@ -95,13 +98,14 @@ void leftEmpty(run::TextBuffer& m, const char* what, const std::string& code, co
 // SOLUC.HORA (every day repeats the same order and times, so any row of the slot serves).
 bool lookUpPeriod(const Table& soluc, const LookupTables& t, std::string& order, std::string& from,
                   std::string& to, const run::StepReport* report, const run::ReportCause& cause) {
-    const std::string slot = soluc.text("HORA");
+    std::string scratch;
+    const std::string_view slotText = soluc.text("HORA", scratch);
     const auto& period =
-        lookUp(t.slotCache, t.slots, "HORA", slot, {"SESION_ORDEN", "HORADESDE", "HORAHASTA"});
+        lookUp(t.slotCache, t.slots, "HORA", slotText, {"SESION_ORDEN", "HORADESDE", "HORAHASTA"});
     if (!period) {
-        tell(report, soluc, "sesion_no_encontrada", cause, &slot, [&](run::TextBuffer& m) {
+        tell(report, soluc, "sesion_no_encontrada", cause, &slotText, [&](run::TextBuffer& m) {
             m << "se descarta, la sesión ";
-            m.shown(slot) << " no está en la plantilla";
+            m.shown(slotText) << " no está en la plantilla";
         });
         return false;
     }
@@ -120,7 +124,8 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     ClassLine line;
     line.dia_semana = dayLetterOrTold(soluc, report);
 
-    const std::string groupCode = soluc.text("CODGRUPO");
+    std::string groupCodeScratch;
+    const std::string_view groupCode = soluc.text("CODGRUPO", groupCodeScratch);
     const auto& group =
         lookUp(t.groupCache, t.groups, "ABREV", groupCode, {"CLAVE", "CLAVECURSO", "ENSENANZA"});
     if (!group) {
@@ -132,7 +137,8 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     line.curso = (*group)[1];
     line.ensenanza = (*group)[2];
 
-    const std::string subjectCode = soluc.text("ASIG");
+    std::string subjectCodeScratch;
+    const std::string_view subjectCode = soluc.text("ASIG", subjectCodeScratch);
     const auto& subject = lookUp(t.subjectCache, t.subjects, "COD", subjectCode, {"ABREV_ITACA"});
     if (!subject) {
         tell(report, soluc, "contenido_no_encontrado", causes::subjectNotFound, &subjectCode,
@@ -142,7 +148,8 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     line.contenido = (*subject)[0];
 
     // Teacher and room are optional: a code that is not found leaves the value empty.
-    const std::string teacherCode = soluc.text("PROF");
+    std::string teacherCodeScratch;
+    const std::string_view teacherCode = soluc.text("PROF", teacherCodeScratch);
     const auto& teacher = lookUp(t.classTeacherCache, t.teachers, "ABREV", teacherCode, {"DNI"});
     if (teacher)
         line.docente = (*teacher)[0];
@@ -153,7 +160,8 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
                  leftEmpty(m, "el profesor", teacherCode, "PROFT", "docente queda vacío");
              });
 
-    const std::string roomCode = soluc.text("AULA");
+    std::string roomCodeScratch;
+    const std::string_view roomCode = soluc.text("AULA", roomCodeScratch);
     const auto& room = lookUp(t.roomCache, t.rooms, "ABREV", roomCode, {"ABREV_ITACA"});
     if (room)
         line.aula = (*room)[0];
@@ -177,7 +185,8 @@ std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTabl
     DutyLine line;
     line.dia_semana = dayLetterOrTold(soluc, report);
 
-    const std::string dutyCode = soluc.text("ASIG");
+    std::string dutyCodeScratch;
+    const std::string_view dutyCode = soluc.text("ASIG", dutyCodeScratch);
     const auto& duty = lookUp(t.subjectCache, t.subjects, "COD", dutyCode, {"ABREV_ITACA"});
     if (!duty) {
         tell(report, soluc, "ocupacion_no_encontrada", causes::dutyNotFound, &dutyCode,
@@ -186,7 +195,8 @@ std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTabl
     }
     line.ocupacion = (*duty)[0];
 
-    const std::string teacherCode = soluc.text("PROF");
+    std::string teacherCodeScratch;
+    const std::string_view teacherCode = soluc.text("PROF", teacherCodeScratch);
     const auto& teacher =
         lookUp(t.dutyTeacherCache, t.teachers, "ABREV", teacherCode, {"DNI", "ENSENANZA"});
     if (!teacher) {

@@ -7,6 +7,7 @@
 #include "worktables/table.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,14 @@ struct LookupTables {
 
     // The fields taken from a found record, in the order asked for; nullopt: not found.
     using Found = std::optional<std::vector<std::string>>;
-    using Cache = std::unordered_map<std::string, Found>;
+    // Looked up by a view of the code as the record holds it, without making a text of it.
+    struct CodeHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view code) const {
+            return std::hash<std::string_view>{}(code);
+        }
+    };
+    using Cache = std::unordered_map<std::string, Found, CodeHash, std::equal_to<>>;
     mutable Cache groupCache{}, subjectCache{}, classTeacherCache{}, dutyTeacherCache{},
         roomCache{}, slotCache{};
 };

@@ -1,10 +1,11 @@
 // The centre document's elements and lists, and the document as a whole: selecting sections by
 // path, reading and setting attribute values, building a new root. Loading is in load.cpp, the
-// compact attribute store in attribute_store.cpp, saving in save.cpp and element_writer.cpp.
+// store of the elements inside the sections in item_store.cpp, saving in save.cpp and
+// element_writer.cpp.
 
 #include "itaca/document.h"
 
-#include "itaca/attribute_store.h"
+#include "itaca/item_store.h"
 #include "itaca/xml.h"
 #include "text/text.h"
 
@@ -57,31 +58,71 @@ void collect(xmlNodePtr parent, const std::vector<std::string>& steps, std::size
     }
 }
 
+// The value of a tree element's attribute of that exact name in no namespace.
+bool treeAttr(const xmlNode* node, std::string_view name, std::string& buffer) {
+    for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+        if (a->ns != nullptr && a->ns->prefix != nullptr)
+            continue;
+        const char* n = chars(a->name);
+        if (std::strlen(n) == name.size() && name.compare(0, name.size(), n) == 0) {
+            buffer = attrValue(node, a);
+            return true;
+        }
+    }
+    return false;
+}
+
+// "/centro/aulas" for an `aula` in the tree under it; empty for the root.
+std::string pathOf(const xmlNode* element) {
+    if (element == nullptr || element->type != XML_ELEMENT_NODE)
+        return {};
+    std::string path = pathOf(element->parent);
+    path += '/';
+    if (element->ns != nullptr && element->ns->prefix != nullptr)
+        path.append(chars(element->ns->prefix)).append(":");
+    path += chars(element->name);
+    return path;
+}
+
 } // namespace
 
 // --- Element ----------------------------------------------------------------------------------
 
-Element::Element(_xmlNode* node, std::size_t position, std::string section)
-    : node_(node), position_(position), section_(std::move(section)) {}
+const unsigned char* Element::item() const {
+    return static_cast<const ItemStore::Section*>(section_)->items[index_];
+}
 
 std::string Element::name() const {
     if (node_ == nullptr)
-        return {};
+        return section_ != nullptr ? std::string(store_->nameOf(item())) : std::string();
     if (node_->ns != nullptr && node_->ns->prefix != nullptr)
         return std::string(chars(node_->ns->prefix)) + ":" + chars(node_->name);
     return chars(node_->name);
 }
 
+bool Element::lookup(std::string_view name, std::string& buffer, std::string_view& value) const {
+    if (node_ != nullptr) {
+        if (!treeAttr(node_, name, buffer))
+            return false;
+        value = buffer;
+        return true;
+    }
+    return section_ != nullptr && store_->find(item(), name, &value);
+}
+
 bool Element::hasAttr(std::string_view name) const {
-    return lookupAttr(node_, name, nullptr);
+    std::string buffer;
+    std::string_view value;
+    return lookup(name, buffer, value);
 }
 
 std::string Element::attr(std::string_view name, std::size_t cut) const {
-    std::string value;
-    if (!lookupAttr(node_, name, &value)) {
+    std::string buffer;
+    std::string_view value;
+    if (!lookup(name, buffer, value)) {
         std::string where = "el elemento " + nameOrUnknown();
-        if (!section_.empty())
-            where += " " + std::to_string(positionInSection()) + " de " + section_;
+        if (const std::string section = sectionPath(); !section.empty())
+            where += " " + std::to_string(positionInSection()) + " de " + section;
         throw Error("Falta el atributo '" + std::string(name) + "' en " + where);
     }
     std::string_view v = text::trim(value, text::TrimRule::Controls);
@@ -95,18 +136,44 @@ std::string Element::nameOrUnknown() const {
     return n.empty() ? std::string("?") : n;
 }
 
+std::string Element::sectionPath() const {
+    if (node_ != nullptr)
+        return pathOf(node_->parent);
+    if (section_ != nullptr)
+        return pathOf(static_cast<const ItemStore::Section*>(section_)->node);
+    return {};
+}
+
 std::size_t Element::positionInSection() const {
+    if (node_ == nullptr)
+        return section_ != nullptr ? store_->positionOf(item()) : 0;
     // The element's place among its namesakes within its own section element, so that the user
-    // finds it also when the section occurs twice.
+    // finds it also when the section occurs twice; the section's stored elements come first.
     std::size_t pos = 1;
     for (const xmlNode* prev = node_->prev; prev != nullptr; prev = prev->prev)
         if (prev->type == XML_ELEMENT_NODE && prev->ns == node_->ns &&
             xmlStrEqual(prev->name, node_->name))
             ++pos;
+    if (const ItemStore::Section* s = ItemStore::sectionOf(node_->parent); s && store_)
+        for (const unsigned char* item : s->items)
+            if (store_->nameOf(item) == chars(node_->name))
+                ++pos;
     return pos;
 }
 
+void Element::makeTreeElement() {
+    if (node_ != nullptr || section_ == nullptr)
+        return;
+    const auto* s = static_cast<const ItemStore::Section*>(section_);
+    if (s->node == nullptr)
+        throw Error("No se puede cambiar el elemento " + nameOrUnknown() +
+                    ": ya no está en el documento");
+    node_ = store_->materialise(*s).at(index_);
+    section_ = nullptr;
+}
+
 Element Element::appendChild(std::string_view name) {
+    makeTreeElement();
     if (node_ == nullptr)
         throw Error("No se puede añadir el elemento " + std::string(name) +
                     ": no hay elemento padre");
@@ -118,17 +185,13 @@ Element Element::appendChild(std::string_view name) {
         xmlFreeNode(child);
         throw Error("No se puede añadir el elemento " + std::string(name));
     }
-    std::string path =
-        section_.empty() && node_->parent != nullptr && node_->parent->type == XML_DOCUMENT_NODE
-            ? "/" + nameOrUnknown()
-            : section_ + "/" + nameOrUnknown();
-    return Element(child, 0, std::move(path));
+    return Element(store_, child, 0);
 }
 
 void Element::setAttribute(std::string_view name, std::string_view cp1252) {
+    makeTreeElement();
     if (node_ == nullptr)
         throw Error("No se puede poner el atributo '" + std::string(name) + "': no hay elemento");
-    materialise(node_);
     std::string nameBuffer;
     std::string valueBuffer;
     const std::string utf8 = xmlSafeUtf8(cp1252);
@@ -140,15 +203,26 @@ void Element::setAttribute(std::string_view name, std::string_view cp1252) {
 // --- ElementList ------------------------------------------------------------------------------
 
 Element ElementList::item(std::size_t index) const {
-    if (index >= nodes_.size())
+    if (index >= count_)
         throw Error("Elemento " + std::to_string(index + 1) + " inexistente en " + path_);
-    const std::size_t slash = path_.rfind('/');
-    return Element(nodes_[index], index + 1, path_.substr(0, slash));
+    // The run that holds it: the last whose start is not after it.
+    std::size_t lo = 0;
+    std::size_t hi = runs_.size();
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        (runs_[mid].start <= index ? lo : hi) = mid;
+    }
+    const Run& run = runs_[lo];
+    if (run.node != nullptr)
+        return Element(store_, run.node, index + 1);
+    const std::size_t at = index - run.start;
+    return Element(store_, run.section, run.picked == SIZE_MAX ? at : picked_[run.picked + at],
+                   index + 1);
 }
 
 // --- ItacaDocument ----------------------------------------------------------------------------
 
-ItacaDocument::ItacaDocument(_xmlDoc* doc, std::unique_ptr<AttributeStore> store,
+ItacaDocument::ItacaDocument(_xmlDoc* doc, std::unique_ptr<ItemStore> store,
                              std::filesystem::path file)
     : doc_(doc), store_(std::move(store)), file_(std::move(file)) {}
 
@@ -159,11 +233,56 @@ ItacaDocument::~ItacaDocument() {
 
 ElementList ItacaDocument::select(std::string_view absolutePath) const {
     const std::vector<std::string> steps = splitPath(absolutePath);
-    std::vector<xmlNodePtr> nodes;
+    ElementList list;
+    list.store_ = store_.get();
+    list.path_ = std::string(absolutePath);
+    const auto addNode = [&](xmlNodePtr node) {
+        ElementList::Run run;
+        run.start = list.count_;
+        run.count = 1;
+        run.node = node;
+        list.runs_.push_back(run);
+        ++list.count_;
+    };
+    if (doc_ == nullptr)
+        return list;
     // The document node's element children are its root; a path's first step matches the root.
-    if (doc_ != nullptr)
+    if (steps.size() != 3) {
+        std::vector<xmlNodePtr> nodes;
         collect(reinterpret_cast<xmlNodePtr>(doc_), steps, 0, nodes);
-    return ElementList(std::move(nodes), std::string(absolutePath));
+        for (xmlNodePtr node : nodes)
+            addNode(node);
+        return list;
+    }
+    // A section's elements: those of the store, then those of the tree.
+    std::vector<xmlNodePtr> sections;
+    collect(reinterpret_cast<xmlNodePtr>(doc_), {steps[0], steps[1]}, 0, sections);
+    std::uint32_t wanted = 0;
+    const bool named = store_->idOf(steps[2], wanted);
+    for (xmlNodePtr section : sections) {
+        if (const ItemStore::Section* s = ItemStore::sectionOf(section); s && named) {
+            ElementList::Run run;
+            run.start = list.count_;
+            run.section = s;
+            if (!s->mixed) {
+                run.count = s->items.empty() || s->onlyName != wanted ? 0 : s->items.size();
+            } else {
+                run.picked = list.picked_.size();
+                for (std::size_t i = 0; i < s->items.size(); ++i)
+                    if (store_->nameIdOf(s->items[i]) == wanted)
+                        list.picked_.push_back(static_cast<std::uint32_t>(i));
+                run.count = list.picked_.size() - run.picked;
+            }
+            if (run.count > 0) {
+                list.runs_.push_back(run);
+                list.count_ += run.count;
+            }
+        }
+        for (xmlNodePtr child = section->children; child != nullptr; child = child->next)
+            if (isElement(child, steps[2]))
+                addNode(child);
+    }
+    return list;
 }
 
 std::string ItacaDocument::declaredEncoding() const {
@@ -176,11 +295,12 @@ Element ItacaDocument::replaceRoot(std::string_view name) {
     if (fresh == nullptr)
         throw Error("No se puede crear el elemento " + std::string(name));
     if (xmlNodePtr old = xmlDocGetRootElement(doc_); old != nullptr) {
+        store_->forgetSections(); // all of them lie under the old root
         xmlUnlinkNode(old);
         xmlFreeNode(old);
     }
     xmlAddChild(reinterpret_cast<xmlNodePtr>(doc_), fresh);
-    return Element(fresh, 1, "");
+    return Element(store_.get(), fresh, 1);
 }
 
 } // namespace pelmira::itaca

@@ -8,6 +8,7 @@
 #include "text/error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ struct _xmlNode;
 
 namespace pelmira::itaca {
 
-class AttributeStore;
+class ItemStore;
 
 // A file that could not be loaded as a centre document: unreadable, not well-formed XML, or a
 // root element other than `centro`. A reference to an undeclared entity or namespace prefix
@@ -31,10 +32,18 @@ public:
     using Error::Error;
 };
 
+// An element of the document: one in the tree (the root, a section element, an element built
+// for the result) or one of the elements inside a section, read from the item store. An Element
+// and an ElementList hold no copy of anything: they are valid while their document lives and,
+// for the elements read from a section, until something changes one of them (the first change
+// turns the section's elements into tree elements; elements taken before keep reading the values
+// as loaded).
 class Element {
 public:
     Element() = default;
-    Element(_xmlNode* node, std::size_t position, std::string section);
+    // A tree element, read the way the readers read the document's elements.
+    explicit Element(_xmlNode* treeElement, std::size_t position = 0)
+        : node_(treeElement), position_(position) {}
 
     // The attribute's value: trimmed of characters up to code 32 at both ends, cut to its first
     // `cut` characters (counted on the trimmed text, before conversion), converted to cp1252.
@@ -52,29 +61,55 @@ public:
     Element appendChild(std::string_view name);
     void setAttribute(std::string_view name, std::string_view cp1252);
 
+    // The tree element; null for an element read from a section until it is changed.
     _xmlNode* node() const { return node_; }
 
 private:
+    friend class ElementList;
+    friend class ItacaDocument;
+    Element(ItemStore* store, _xmlNode* node, std::size_t position)
+        : node_(node), store_(store), position_(position) {}
+    Element(ItemStore* store, const void* section, std::size_t index, std::size_t position)
+        : store_(store), section_(section), index_(index), position_(position) {}
+
+    // The value as the document holds it (UTF-8, references resolved); false when missing.
+    bool lookup(std::string_view name, std::string& buffer, std::string_view& value) const;
+    const unsigned char* item() const;
     std::string nameOrUnknown() const;
     std::size_t positionInSection() const;
+    std::string sectionPath() const;
+    // An element read from a section becomes a tree element (with its whole section).
+    void makeTreeElement();
 
     _xmlNode* node_ = nullptr;
+    ItemStore* store_ = nullptr;
+    const void* section_ = nullptr; // the store's record of its section
+    std::size_t index_ = 0;         // its place in that record
     std::size_t position_ = 0;
-    std::string section_;
 };
 
-// The elements that ItacaDocument::select() found for a path.
+// The elements that ItacaDocument::select() found for a path, in document order: runs of elements
+// read from a section and single tree elements.
 class ElementList {
 public:
     ElementList() = default;
-    ElementList(std::vector<_xmlNode*> nodes, std::string path)
-        : nodes_(std::move(nodes)), path_(std::move(path)) {}
 
-    std::size_t count() const { return nodes_.size(); }
+    std::size_t count() const { return count_; }
     Element item(std::size_t index) const; // 0-based, index < count()
 
 private:
-    std::vector<_xmlNode*> nodes_;
+    friend class ItacaDocument;
+    struct Run {
+        std::size_t start = 0; // index of its first element in the list
+        std::size_t count = 0;
+        _xmlNode* node = nullptr;      // a tree element (count 1), or
+        const void* section = nullptr; // elements read from this section: all of them, or
+        std::size_t picked = SIZE_MAX; // those listed in picked_ from here on
+    };
+    std::vector<Run> runs_;
+    std::vector<std::uint32_t> picked_; // places in a section that holds other names too
+    std::size_t count_ = 0;
+    ItemStore* store_ = nullptr;
     std::string path_;
 };
 
@@ -118,9 +153,9 @@ public:
               const std::function<void(ElementWriter&)>& rootContent) const;
 
 private:
-    ItacaDocument(_xmlDoc* doc, std::unique_ptr<AttributeStore> store, std::filesystem::path file);
+    ItacaDocument(_xmlDoc* doc, std::unique_ptr<ItemStore> store, std::filesystem::path file);
     _xmlDoc* doc_ = nullptr;
-    std::unique_ptr<AttributeStore> store_; // outlives doc_, whose elements point into it
+    std::unique_ptr<ItemStore> store_; // outlives doc_, whose section elements point into it
     std::filesystem::path file_;
 };
 

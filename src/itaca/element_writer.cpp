@@ -6,7 +6,11 @@
 #include "text/error.h"
 #include "text/text.h"
 
+#include <cstdint>
+#include <cstring>
+#include <libxml/encoding.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
 #include <utility>
 
 namespace pelmira::itaca {
@@ -69,9 +73,39 @@ void appendEscapedUtf8(std::string& out, std::string_view utf8) {
     }
 }
 
+// Whether text that is all ASCII comes out of the encoder unchanged: the encodings that extend
+// ASCII (UTF-8, the ISO-8859 family, the Windows code pages 125x).
+bool extendsAscii(const xmlCharEncodingHandler* encoder) {
+    if (encoder == nullptr)
+        return true; // no conversion: the bytes go as they are
+    if (encoder->name == nullptr)
+        return false;
+    std::string name = encoder->name;
+    for (char& c : name)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    const std::string_view n = name;
+    return n == "UTF-8" || n == "UTF8" || n == "ASCII" || n == "US-ASCII" ||
+           n.starts_with("ISO-8859-") || n.starts_with("WINDOWS-125") || n.starts_with("CP125");
+}
+
+bool isAscii(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        any |= word;
+    }
+    for (; n > 0; ++p, --n)
+        any |= static_cast<unsigned char>(*p);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
 } // namespace
 
-ElementWriter::ElementWriter(_xmlOutputBuffer* out) : out_(out) {
+ElementWriter::ElementWriter(_xmlOutputBuffer* out)
+    : out_(out), encoderKeepsAscii_(extendsAscii(out->encoder)) {
     pending_.reserve(kFlushSize + 4096);
 }
 
@@ -143,9 +177,35 @@ void ElementWriter::flushIfFull() {
 }
 
 void ElementWriter::flush() {
-    if (!pending_.empty())
+    if (pending_.empty())
+        return;
+    // Text the encoder would hand on unchanged (nearly all of it: names, codes, times) goes
+    // straight to the output's writer, after what the output still holds, instead of being
+    // copied into libxml2's buffer and through the encoder.
+    if (encoderKeepsAscii_ && (out_->encoder == nullptr || isAscii(pending_)))
+        writeDirectly();
+    else
         xmlOutputBufferWrite(out_, static_cast<int>(pending_.size()), pending_.data());
     pending_.clear();
+}
+
+void ElementWriter::writeDirectly() {
+    // After a failure the output takes nothing more, as xmlOutputBufferWrite() does; the save
+    // reports it when the output is closed.
+    if (out_->error != 0 || out_->writecallback == nullptr) {
+        if (out_->writecallback == nullptr) // an output into memory: its buffer takes it
+            xmlOutputBufferWrite(out_, static_cast<int>(pending_.size()), pending_.data());
+        return;
+    }
+    if (xmlOutputBufferFlush(out_) < 0)
+        return;
+    const int written =
+        out_->writecallback(out_->context, pending_.data(), static_cast<int>(pending_.size()));
+    if (written < 0) {
+        out_->error = XML_IO_WRITE;
+        return;
+    }
+    out_->written += written;
 }
 
 } // namespace pelmira::itaca

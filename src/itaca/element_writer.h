@@ -50,10 +50,12 @@ protected:
 
 private:
     void flushIfFull();
+    void writeDirectly();
 
     static constexpr std::size_t kFlushSize = 64 * 1024;
     _xmlOutputBuffer* out_;
-    std::string pending_; // UTF-8, handed to the output (and its encoder) in large pieces
+    bool encoderKeepsAscii_; // ASCII goes through the output's encoder unchanged
+    std::string pending_;    // UTF-8, handed to the output (and its encoder) in large pieces
     std::vector<std::string> open_;
     std::size_t floor_ = 0;
     bool startTagOpen_ = false;

@@ -1,12 +1,12 @@
 // Loading a centre document: libxml2's parser set up so that nothing outside the document is
 // ever read (no network, no DTD, no external entity) and Windows-1252 is read whether libxml2
 // converts it or not; fed from an open stream so that an I/O error is told apart from a parse
-// error; its first error kept for the message, in Spanish; the section elements' attributes
-// handed to the compact attribute store.
+// error; its first error kept for the message, in Spanish; the elements inside the sections handed
+// to the item store instead of the tree.
 
-#include "itaca/attribute_store.h"
 #include "itaca/cp1252_encoding.h"
 #include "itaca/document.h"
+#include "itaca/item_store.h"
 #include "itaca/parse_complaint.h"
 #include "itaca/xml.h"
 #include "platform/error_text.h"
@@ -70,13 +70,21 @@ int closeSource(void* /*context*/) {
     return 0;
 }
 
-// The first error the parser reports, kept instead of being printed: what it is, in Spanish, and
-// where the parser found it.
+// What the parser's callbacks share: the first error the parser reports, kept instead of being
+// printed (what it is, in Spanish, and where the parser found it), and where the elements inside
+// the sections go.
 struct ParseErrors {
     std::string complaint;
     std::string place;
     bool seen = false;
-    AttributeStore* store = nullptr; // where the section elements' attributes go
+    ItemStore* store = nullptr;
+    // The parser of the document itself: the parsers libxml2 starts for the content of an entity
+    // build into trees of their own, which the tree builder handles alone.
+    xmlParserCtxtPtr main = nullptr;
+    // Open elements inside an element that went to the store (that one included): none of what
+    // they hold is kept.
+    int skipDepth = 0;
+    xmlSAXHandler tree{}; // the tree builder's callbacks
 };
 
 void collectError(void* userData, xmlErrorPtr error) {
@@ -91,27 +99,83 @@ void collectError(void* userData, xmlErrorPtr error) {
     errors->place = parsePlace(*error);
 }
 
-// The parser's start of an element: the tree gets the element; the store gets the attributes of
-// the elements inside the sections (below the root and the section elements).
-void startElementCompact(void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                         const xmlChar* uri, int nbNamespaces, const xmlChar** namespaces,
-                         int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
+// The state of the document's own parser; null for the parser of an entity's content.
+ParseErrors* mainState(void* ctx) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     auto* state = static_cast<ParseErrors*>(ctxt->_private);
-    const bool offered = state != nullptr && state->store != nullptr && ctxt->nodeNr >= 2;
-    const std::size_t size =
-        offered ? AttributeStore::blockSize(nbAttributes, nbDefaulted, attributes) : 0;
-    if (size == 0) {
-        xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
-                              nbDefaulted, attributes);
+    return state != nullptr && state->main == ctxt ? state : nullptr;
+}
+
+// The parser's start of an element: an element directly inside a section element goes to the
+// store when it is plain, everything else to the tree.
+void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                  int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                  const xmlChar** attributes) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseErrors* state = mainState(ctx);
+    if (state != nullptr) {
+        if (state->skipDepth > 0) {
+            ++state->skipDepth;
+            return;
+        }
+        xmlNodePtr section = ctxt->node;
+        if (ctxt->nodeNr == 2 && section != nullptr && section->type == XML_ELEMENT_NODE &&
+            state->store->add(section, localname, prefix, nbNamespaces, nbAttributes, nbDefaulted,
+                              attributes)) {
+            state->skipDepth = 1;
+            return;
+        }
+    }
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                          nbDefaulted, attributes);
+}
+
+void endElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    if (ParseErrors* state = mainState(ctx); state != nullptr && state->skipDepth > 0) {
+        --state->skipDepth;
         return;
     }
-    const int depth = ctxt->nodeNr;
-    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, 0, 0, nullptr);
-    xmlNodePtr node = ctxt->node;
-    if (ctxt->nodeNr != depth + 1 || node == nullptr || node->type != XML_ELEMENT_NODE)
-        return; // the element was not made (out of memory): the parser stops on its own
-    state->store->keep(node, size, nbAttributes, attributes);
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
+// What lies inside a stored element is dropped; elsewhere the tree builder takes it.
+bool skipping(void* ctx) {
+    const ParseErrors* state = mainState(ctx);
+    return state != nullptr && state->skipDepth > 0;
+}
+
+const xmlSAXHandler& treeOf(void* ctx) {
+    return static_cast<ParseErrors*>(static_cast<xmlParserCtxtPtr>(ctx)->_private)->tree;
+}
+
+void characters(void* ctx, const xmlChar* ch, int len) {
+    if (!skipping(ctx) && treeOf(ctx).characters != nullptr)
+        treeOf(ctx).characters(ctx, ch, len);
+}
+
+void ignorableWhitespace(void* ctx, const xmlChar* ch, int len) {
+    if (!skipping(ctx) && treeOf(ctx).ignorableWhitespace != nullptr)
+        treeOf(ctx).ignorableWhitespace(ctx, ch, len);
+}
+
+void cdataBlock(void* ctx, const xmlChar* value, int len) {
+    if (!skipping(ctx) && treeOf(ctx).cdataBlock != nullptr)
+        treeOf(ctx).cdataBlock(ctx, value, len);
+}
+
+void comment(void* ctx, const xmlChar* value) {
+    if (!skipping(ctx) && treeOf(ctx).comment != nullptr)
+        treeOf(ctx).comment(ctx, value);
+}
+
+void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+    if (!skipping(ctx) && treeOf(ctx).processingInstruction != nullptr)
+        treeOf(ctx).processingInstruction(ctx, target, data);
+}
+
+void reference(void* ctx, const xmlChar* name) {
+    if (!skipping(ctx) && treeOf(ctx).reference != nullptr)
+        treeOf(ctx).reference(ctx, name);
 }
 
 struct ParserCtxtFree {
@@ -158,11 +222,20 @@ std::shared_ptr<ItacaDocument> ItacaDocument::load(const fs::path& file) {
     ctxt->validate = 0;
     ctxt->pedantic = 0;
 
-    auto store = std::make_unique<AttributeStore>();
+    auto store = std::make_unique<ItemStore>();
     ParseErrors errors;
     errors.store = store.get();
+    errors.main = ctxt.get();
+    errors.tree = *ctxt->sax;
     ctxt->_private = &errors;
-    ctxt->sax->startElementNs = startElementCompact;
+    ctxt->sax->startElementNs = startElement;
+    ctxt->sax->endElementNs = endElement;
+    ctxt->sax->characters = characters;
+    ctxt->sax->ignorableWhitespace = ignorableWhitespace;
+    ctxt->sax->cdataBlock = cdataBlock;
+    ctxt->sax->comment = comment;
+    ctxt->sax->processingInstruction = processingInstruction;
+    ctxt->sax->reference = reference;
     ctxt->sax->initialized = XML_SAX2_MAGIC;
     ctxt->sax->serror = collectError;
     ctxt->sax->warning = nullptr;

@@ -3,8 +3,8 @@
 // ElementWriter streams in; either way through the platform's replacement of a whole file, so
 // that the destination is renamed over only when complete.
 
-#include "itaca/attribute_store.h"
 #include "itaca/document.h"
+#include "itaca/item_store.h"
 #include "itaca/xml.h"
 #include "platform/atomic_file.h"
 
@@ -125,7 +125,7 @@ std::string saveEncoding(const ItacaDocument& document) {
 
 void ItacaDocument::save(const fs::path& file) const {
     const std::string encoding = saveEncoding(*this);
-    materialiseAll(doc_->children);
+    store_->materialiseAll();
     saveAtomically(file, [&](platform::Sink& sink, const FailFn& fail) {
         xmlSaveCtxtPtr save = xmlSaveToIO(writeSink, closeSink, &sink, encoding.c_str(),
                                           XML_SAVE_FORMAT | XML_SAVE_AS_XML);
@@ -143,7 +143,7 @@ void ItacaDocument::save(const fs::path& file) const {
 void ItacaDocument::save(const fs::path& file,
                          const std::function<void(ElementWriter&)>& rootContent) const {
     const std::string encoding = saveEncoding(*this);
-    materialiseAll(doc_->children);
+    store_->materialiseAll();
     saveAtomically(file, [&](platform::Sink& sink, const FailFn& fail) {
         // UTF-8 needs no conversion; any other encoding goes through libxml2's converter, which
         // writes a character reference for a character the encoding lacks.

@@ -132,9 +132,15 @@ char upperCp1252(char c) {
 } // namespace
 
 std::string toCp1252(std::string_view utf8) {
+    // ASCII, nearly every value, is the same in both.
+    std::size_t i = 0;
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80)
+        ++i;
+    if (i == utf8.size())
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
-    std::size_t i = 0;
+    out.assign(utf8.substr(0, i));
     while (i < utf8.size()) {
         const char32_t cp = decodeUtf8(utf8, i);
         out += cp == kInvalid ? '?' : fromCodePoint(cp);
@@ -234,7 +240,7 @@ bool SortedStringList::contains(std::string_view s) const {
 
 void SortedStringList::add(std::string_view s) {
     if (!contains(s))
-        items_.emplace(s);
+        items_.emplace(std::string(s));
 }
 
 std::int32_t strToInt(std::string_view cp1252) {

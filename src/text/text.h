@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -78,6 +78,7 @@ private:
 };
 
 // A sorted, case-sensitive string list (UsedCodes, UsedNames): "Música" and "MÚSICA" differ.
+// Only whether it holds a text is ever asked, never its order: it is kept as a hash set.
 class SortedStringList {
 public:
     bool contains(std::string_view s) const;
@@ -86,7 +87,13 @@ public:
     std::size_t size() const { return items_.size(); }
 
 private:
-    std::set<std::string, std::less<>> items_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> items_;
 };
 
 // Integer conversion with the rules the program relies on: optional leading blanks, an optional

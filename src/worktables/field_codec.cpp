@@ -238,7 +238,7 @@ std::optional<std::string> readText(const Column& c, std::string_view b,
                                     const unsigned char* codePage) {
     switch (c.kind) {
     case Kind::Text:
-        return toWindows1252(text::trimEnd(b, text::TrimRule::BlanksAndNuls), codePage);
+        return toWindows1252(trimPadding(b), codePage);
     case Kind::Date:
         return std::string(text::trim(b, text::TrimRule::BlanksAndNuls));
     case Kind::Logical: {

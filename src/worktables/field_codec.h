@@ -7,6 +7,7 @@
 #include "worktables/table.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,24 @@ bool codePageOf(unsigned languageDriver, const unsigned char*& codePage);
 std::string toWindows1252(std::string_view text, const unsigned char* codePage);
 
 // ---- reading ----
+// The bytes of a text field without the blanks and NULs that pad it on the right (what
+// text::trimEnd gives with TrimRule::BlanksAndNuls), eight at a time over a padding of blanks.
+inline std::string_view trimPadding(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + n - 8, 8);
+        if (word != kBlanks)
+            break;
+        n -= 8;
+    }
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+        --n;
+    return std::string_view(p, n);
+}
+
 // `bytes` are the field's bytes within a record (info.length of them).
 bool isBlank(const Column& c, std::string_view bytes);
 

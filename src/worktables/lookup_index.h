@@ -1,63 +1,147 @@
 #pragma once
 
-// The in-memory indexes behind Table::locate. For a sorted set of columns an index maps the key
-// of every live record (the text forms of those fields, in one encoding) to the positions that
-// hold it, in stored order. An index is built on its first lookup and kept current as records
-// are added, changed and deleted.
+// The in-memory indexes behind Table::locate. For a sorted set of columns an index finds the live
+// records whose fields read as given values (their text forms), the first in stored order first.
+// Nothing is copied out of the records: an index holds, for the hash of each key, a chain of the
+// positions that hold that key, in stored order, threaded through two arrays of positions; keys
+// are read from the records themselves whenever they must be compared. An index is built on its
+// first lookup and kept current as records are added, changed and deleted.
 
+#include "worktables/dbf_format.h"
+
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pelmira::worktables {
 
+// The text form of a column of a record, as the table reads it. `scratch` holds it when it is
+// not a run of the record's own bytes; the view is valid until the next call with that scratch.
+class KeyReader {
+public:
+    virtual std::string_view part(std::size_t column, const char* record, std::uint32_t recNo,
+                                  std::string& scratch) const = 0;
+
+protected:
+    ~KeyReader() = default;
+};
+
 class LookupIndexes {
 public:
     using Columns = std::vector<std::size_t>;
-    // The text form of a column of a record (`recNo` names the record in messages).
-    using TextOf =
-        std::function<std::string(std::size_t column, const char* record, std::uint32_t recNo)>;
     // The record at a 0-based position; its first byte is the status byte.
-    using RecordAt = std::function<const char*(std::uint32_t position)>;
+    struct Records {
+        const char* base;
+        std::size_t length;
+        std::uint32_t count;
+        const char* at(std::uint32_t position) const {
+            return base + std::size_t(position) * length;
+        }
+    };
 
-    explicit LookupIndexes(TextOf textOf) : textOf_(std::move(textOf)) {}
+    explicit LookupIndexes(const KeyReader& reader) : reader_(reader) {}
 
-    // The keys of one record in every index there is, taken before the record changes so that a
-    // failure to read it leaves everything as it was.
-    using Keys = std::vector<std::string>;
-    Keys keysOf(const char* record, std::uint32_t recNo) const;
-
-    // The record at `position` has come to hold `keys` (as keysOf gave them), or no longer does.
-    void insert(const Keys& keys, std::uint32_t position);
-    void erase(const Keys& keys, std::uint32_t position);
-    // The record at `position` has changed from `before` (live or not) to `after`.
-    void update(std::uint32_t position, bool wasLive, const Keys& before, bool live,
-                const Keys& after);
+    // The record appended at `position` (after every other) holds `record`.
+    void appended(std::uint32_t position, const char* record);
+    // The record at `position` changes from `before` to `after` (either may be deleted). Reads
+    // every key first and changes nothing when reading one fails. `rawEqual(column)` tells
+    // whether that field's bytes are the same in both, which spares reading its text.
+    template <class RawEqual>
+    void changed(std::uint32_t position, const char* before, const char* after,
+                 RawEqual&& rawEqual);
+    // The record at `position`, live, is being deleted.
+    void deleted(std::uint32_t position, const char* record);
 
     // Drops every index (the positions have moved).
     void clear() { indexes_.clear(); }
 
-    // The first live position, of the `count` records, whose columns `columns` (sorted, without
-    // repeats) hold `values`; nullopt when none does.
-    std::optional<std::uint32_t> first(const Columns& columns,
-                                       const std::vector<std::string_view>& values,
-                                       std::uint32_t count, const RecordAt& recordAt);
+    // The first live position whose columns `columns` (sorted, without repeats) hold `values`;
+    // nullopt when none does.
+    std::optional<std::uint32_t> first(const std::size_t* columns, const std::string_view* values,
+                                       std::size_t n, const Records& records);
 
 private:
-    using Positions = std::set<std::uint32_t>;
-    using Index = std::unordered_map<std::string, Positions>;
+    static constexpr std::uint32_t kNil = 0xFFFFFFFF;    // no position
+    static constexpr std::uint32_t kUnused = 0xFFFFFFFE; // a slot no chain ever took
 
-    std::string keyOf(const Columns& columns, const char* record, std::uint32_t recNo) const;
-    static void erasePosition(Index& index, const std::string& key, std::uint32_t position);
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t head = kUnused; // first position of the chain; kNil: it has become empty
+        std::uint32_t tail = kNil;
+        bool used() const { return head != kUnused; }
+    };
 
-    TextOf textOf_;
-    std::map<Columns, Index> indexes_;
+    struct Index {
+        Columns columns;
+        std::vector<Slot> slots; // open addressing, a power of two in size, at most half used
+        std::size_t used = 0;
+        std::vector<std::uint32_t> next; // by position: the next and previous of its chain
+        std::vector<std::uint32_t> prev;
+    };
+
+    std::uint64_t hashOf(const Index& index, const char* record, std::uint32_t recNo) const;
+    bool sameKey(const Index& index, const char* a, const char* b, std::uint32_t recNo) const;
+    static Slot& slotFor(Index& index, std::uint64_t hash);  // made when missing
+    static Slot* findSlot(Index& index, std::uint64_t hash); // null when missing
+    static void grow(Index& index);
+    static void link(Index& index, std::uint64_t hash, std::uint32_t position);
+    static void unlink(Index& index, std::uint64_t hash, std::uint32_t position);
+    void build(Index& index, const Records& records) const;
+    void changedIndex(Index& index, std::uint32_t position, const char* before, bool wasLive,
+                      const char* after, bool live, std::uint64_t oldHash, std::uint64_t newHash);
+
+    // A few values without allocation, more on the heap: one per index of a table.
+    template <class T> class PerIndex {
+    public:
+        explicit PerIndex(std::size_t n) : p_(inline_) {
+            if (n > std::size(inline_)) {
+                heap_.resize(n);
+                p_ = heap_.data();
+            }
+        }
+        T& operator[](std::size_t i) { return p_[i]; }
+
+    private:
+        T inline_[8];
+        std::vector<T> heap_;
+        T* p_;
+    };
+
+    const KeyReader& reader_;
+    std::vector<Index> indexes_;
+    mutable std::string scratchA_, scratchB_;
 };
+
+template <class RawEqual>
+void LookupIndexes::changed(std::uint32_t position, const char* before, const char* after,
+                            RawEqual&& rawEqual) {
+    const bool wasLive = before[0] != dbf::kDeleted;
+    const bool live = after[0] != dbf::kDeleted;
+    if ((!wasLive && !live) || indexes_.empty())
+        return;
+    // Which indexes the change touches, and their hashes, all read before anything changes.
+    struct Touched {
+        bool touched = false;
+        std::uint64_t oldHash = 0, newHash = 0;
+    };
+    PerIndex<Touched> touched(indexes_.size());
+    for (std::size_t k = 0; k < indexes_.size(); ++k) {
+        const Index& index = indexes_[k];
+        bool same = wasLive == live;
+        for (std::size_t i = 0; same && i < index.columns.size(); ++i)
+            same = rawEqual(index.columns[i]);
+        if (same)
+            continue;
+        touched[k] = {true, wasLive ? hashOf(index, before, position + 1) : 0,
+                      live ? hashOf(index, after, position + 1) : 0};
+    }
+    for (std::size_t k = 0; k < indexes_.size(); ++k)
+        if (touched[k].touched)
+            changedIndex(indexes_[k], position, before, wasLive, after, live, touched[k].oldHash,
+                         touched[k].newHash);
+}
 
 } // namespace pelmira::worktables

@@ -18,10 +18,7 @@ using codec::Column;
 
 // ---- Impl: records and fields ----------------------------------------------------------------
 
-Table::Impl::Impl()
-    : indexes([this](std::size_t column, const char* record, std::uint32_t recNo) {
-          return textOf(columns[column], record, recNo);
-      }) {}
+Table::Impl::Impl() : indexes(*this) {}
 
 std::string Table::Impl::fileText() const {
     return platform::pathText(path);
@@ -69,11 +66,13 @@ std::int64_t Table::Impl::nextLive(std::int64_t from) const {
     return kNone;
 }
 
-std::string Table::Impl::blankRecord() const {
-    std::string rec(recordLength, ' ');
-    for (const Column& c : columns)
-        codec::writeBlank(c, rec.data() + 1 + c.info.offset);
-    return rec;
+const std::string& Table::Impl::blankRecord() {
+    if (blankRec.size() != recordLength) {
+        blankRec.assign(recordLength, ' ');
+        for (const Column& c : columns)
+            codec::writeBlank(c, blankRec.data() + 1 + c.info.offset);
+    }
+    return blankRec;
 }
 
 void Table::Impl::requireOpen() const {
@@ -89,8 +88,8 @@ void Table::Impl::requireWritable() const {
 
 const Column& Table::Impl::column(std::string_view field) const {
     requireOpen();
-    if (auto it = byName.find(text::upper(field, text::CaseRule::Ascii)); it != byName.end())
-        return columns[it->second];
+    if (const std::size_t i = columnNamed(field); i < columns.size())
+        return columns[i];
     throw Error("La tabla " + tableText() + " no tiene el campo " + text::toUtf8(field));
 }
 
@@ -135,6 +134,15 @@ std::string Table::Impl::textOf(const Column& c, const char* rec, std::uint32_t 
     return {};
 }
 
+std::string_view Table::Impl::part(std::size_t column, const char* rec, std::uint32_t recNo,
+                                   std::string& scratch) const {
+    const Column& c = columns[column];
+    if (c.kind == Kind::Text && codePage == nullptr)
+        return codec::trimPadding(raw(c, rec));
+    scratch = textOf(c, rec, recNo);
+    return scratch;
+}
+
 std::string Table::Impl::trimmedText(const Column& c) const {
     return std::string(text::trim(textOf(c, view(), recNoOfView()), text::TrimRule::BlanksAndNuls));
 }
@@ -171,7 +179,6 @@ void Table::Impl::storeNumber(const Column& c, double v) {
 void Table::Impl::post() {
     if (state == State::Browse)
         return;
-    const bool live = buffer[0] != dbf::kDeleted;
     if (state == State::Append) {
         if (count == std::numeric_limits<std::uint32_t>::max() ||
             (static_cast<std::uint64_t>(count) + 1) * recordLength + bytes.size() + 1 >
@@ -179,20 +186,28 @@ void Table::Impl::post() {
             throw Error("No se puede añadir un registro a la tabla " + fileText() +
                         ": la tabla está llena");
         const std::uint32_t pos = count;
-        const LookupIndexes::Keys keys = indexes.keysOf(buffer.data(), pos + 1);
-        data.insert(data.end(), buffer.begin(), buffer.end());
+        // Doubling: each growth copies every record, and pages of a fresh block cost a fault
+        // each on first touch.
+        if (data.capacity() - data.size() < recordLength)
+            data.reserve(std::max(data.size() + recordLength,
+                                  std::max(data.capacity() * 2, std::size_t(64) * recordLength)));
+        indexes.appended(pos, buffer.data()); // reads the keys before it changes anything
+        const std::size_t end = data.size();
+        data.resize(end + recordLength);
+        std::memcpy(data.data() + end, buffer.data(), recordLength);
         ++count;
-        if (live)
-            indexes.insert(keys, pos);
         current = pos;
     } else {
         const std::uint32_t pos = static_cast<std::uint32_t>(current);
         char* rec = recordAt(pos);
-        const bool wasLive = rec[0] != dbf::kDeleted;
-        const LookupIndexes::Keys before = indexes.keysOf(rec, pos + 1);
-        const LookupIndexes::Keys after = indexes.keysOf(buffer.data(), pos + 1);
-        std::memcpy(rec, buffer.data(), recordLength);
-        indexes.update(pos, wasLive, before, live, after);
+        const char* edited = buffer.data();
+        // Only the indexes of fields whose bytes changed need to look at the record again.
+        indexes.changed(pos, rec, edited, [&](std::size_t column) {
+            const Column& c = columns[column];
+            return std::memcmp(rec + 1 + c.info.offset, edited + 1 + c.info.offset,
+                               static_cast<std::size_t>(c.info.length)) == 0;
+        });
+        std::memcpy(rec, edited, recordLength);
     }
     dirty = true;
     state = State::Browse;
@@ -221,7 +236,7 @@ const std::vector<FieldInfo>& Table::fields() const {
 }
 
 bool Table::hasField(std::string_view field) const {
-    return impl_ && impl_->byName.contains(text::upper(field, text::CaseRule::Ascii));
+    return impl_ && impl_->columnNamed(field) < impl_->columns.size();
 }
 
 std::uint32_t Table::recordCount() const {
@@ -320,7 +335,7 @@ void Table::deleteRecord() {
     char* rec = t.recordAt(pos);
     if (rec[0] == dbf::kDeleted)
         return;
-    t.indexes.erase(t.indexes.keysOf(rec, pos + 1), pos);
+    t.indexes.deleted(pos, rec);
     rec[0] = dbf::kDeleted;
     t.dirty = true;
 }
@@ -353,6 +368,15 @@ std::string Table::text(std::string_view field) const {
     const Impl& t = *impl_;
     const Column& c = t.column(field);
     return t.textOf(c, t.view(), t.recNoOfView());
+}
+
+std::string_view Table::text(std::string_view field, std::string& scratch) const {
+    const Impl& t = *impl_;
+    const Column& c = t.column(field);
+    const char* rec = t.view();
+    if (rec == nullptr)
+        return {};
+    return t.part(static_cast<std::size_t>(&c - t.columns.data()), rec, t.recNoOfView(), scratch);
 }
 
 std::int32_t Table::integer(std::string_view field) const {
@@ -503,48 +527,69 @@ void Table::setLogical(std::string_view field, bool value) {
     t.fieldError(c, "no es lógico");
 }
 
-bool Table::locate(const std::vector<std::pair<std::string, std::string>>& criteria) {
+bool Table::locateBy(const Criterion* criteria, std::size_t n) {
     Impl& t = *impl_;
     t.requireOpen();
-    std::vector<std::pair<std::size_t, std::string_view>> wanted;
-    wanted.reserve(criteria.size());
-    for (const auto& [field, value] : criteria)
-        wanted.emplace_back(t.columnIndex(field), value);
-    t.postIfEditing();
-    std::stable_sort(wanted.begin(), wanted.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::size_t> cols;
-    std::vector<std::string_view> values;
-    for (const auto& [ci, value] : wanted) {
-        if (!cols.empty() && cols.back() == ci) {
-            if (values.back() != value)
-                return false; // one field cannot hold two values
+    // The fields in column order, each once; a few of them, so sorted in place.
+    constexpr std::size_t kInline = 8;
+    std::size_t inlineCols[kInline];
+    std::string_view inlineValues[kInline];
+    std::vector<std::size_t> heapCols;
+    std::vector<std::string_view> heapValues;
+    std::size_t* cols = inlineCols;
+    std::string_view* values = inlineValues;
+    if (n > kInline) {
+        heapCols.resize(n);
+        heapValues.resize(n);
+        cols = heapCols.data();
+        values = heapValues.data();
+    }
+    std::size_t k = 0;
+    bool contradictory = false; // one field asked for two values: nothing matches
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t ci = t.columnIndex(criteria[i].first); // every name must exist
+        const std::string_view value = criteria[i].second;
+        std::size_t j = k;
+        while (j > 0 && cols[j - 1] > ci)
+            --j;
+        if (j > 0 && cols[j - 1] == ci) {
+            contradictory = contradictory || values[j - 1] != value;
             continue;
         }
-        cols.push_back(ci);
-        values.push_back(value);
+        for (std::size_t m = k; m > j; --m) {
+            cols[m] = cols[m - 1];
+            values[m] = values[m - 1];
+        }
+        cols[j] = ci;
+        values[j] = value;
+        ++k;
     }
-    if (cols.empty()) {
+    t.postIfEditing();
+    if (contradictory)
+        return false;
+    if (k == 0) {
         const std::int64_t found = t.nextLive(0);
         if (found == Impl::kNone)
             return false;
         t.current = found;
         return true;
     }
-    const std::optional<std::uint32_t> found =
-        t.indexes.first(cols, values, t.count, [&](std::uint32_t i) { return t.recordAt(i); });
+    const LookupIndexes::Records records{reinterpret_cast<const char*>(t.data.data() + t.base),
+                                         t.recordLength, t.count};
+    const std::optional<std::uint32_t> found = t.indexes.first(cols, values, k, records);
     if (!found)
         return false;
     t.current = *found;
     return true;
 }
 
-bool Table::locate(std::initializer_list<std::pair<std::string_view, std::string_view>> criteria) {
-    std::vector<std::pair<std::string, std::string>> copy;
-    copy.reserve(criteria.size());
-    for (const auto& [field, value] : criteria)
-        copy.emplace_back(std::string(field), std::string(value));
-    return locate(copy);
+bool Table::locate(const std::vector<std::pair<std::string, std::string>>& criteria) {
+    std::vector<Criterion> views(criteria.begin(), criteria.end());
+    return locateBy(views.data(), views.size());
+}
+
+bool Table::locate(std::initializer_list<Criterion> criteria) {
+    return locateBy(criteria.begin(), criteria.size());
 }
 
 } // namespace pelmira::worktables

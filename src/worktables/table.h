@@ -110,6 +110,10 @@ public:
     // fields give their shortest decimal form (3 reads "3", 3.5 reads "3.5"); a logical field
     // "T" or "F"; a date field its YYYYMMDD digits; memo fields are not read (empty).
     std::string text(std::string_view field) const;
+    // The same text without a copy where the record holds it as it is (a text field of a table
+    // without a code page to convert from): a view into the record, else into `scratch`. Valid
+    // until the record or the cursor changes, or the next call with that scratch.
+    std::string_view text(std::string_view field, std::string& scratch) const;
     std::int32_t integer(std::string_view field) const; // numbers rounded to the nearest; blank 0
     double number(std::string_view field) const;        // blank 0
     bool logical(std::string_view field) const;         // blank false
@@ -125,10 +129,13 @@ public:
     // value matches a blank field). Returns false, leaving the cursor where it was, when none
     // matches. Backed by in-memory indexes built on first use and kept current by post(),
     // deleteRecord() and pack().
-    bool locate(std::initializer_list<std::pair<std::string_view, std::string_view>> criteria);
+    using Criterion = std::pair<std::string_view, std::string_view>; // field, value
+    bool locate(std::initializer_list<Criterion> criteria);
     bool locate(const std::vector<std::pair<std::string, std::string>>& criteria);
 
 private:
+    bool locateBy(const Criterion* criteria, std::size_t n);
+
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

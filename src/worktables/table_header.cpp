@@ -4,6 +4,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace pelmira::worktables {
@@ -88,13 +89,14 @@ void addField(TableHeader& h, const std::string& name, char type, std::size_t le
         h.columns.push_back(c);
 }
 
-// What follows from the fields: their list, the lookup by name and whether Pelmira may write the
-// table.
+// What follows from the fields: their list and whether Pelmira may write the table.
 void finish(TableHeader& h) {
     for (std::size_t i = 0; i < h.columns.size(); ++i) {
         h.infos.push_back(h.columns[i].info);
-        h.byName.emplace(text::upper(h.columns[i].info.name, text::CaseRule::Ascii),
-                         i); // the first of a repeated name wins
+        for (std::size_t j = 0; j < i; ++j)
+            if (text::equalsIgnoreCase(h.columns[j].info.name, h.columns[i].info.name,
+                                       text::CaseRule::Ascii))
+                h.caseUniqueNames = false;
     }
     if (h.layout != dbf::Layout::Level7)
         h.readOnlyReason = "Pelmira solo escribe tablas dBase de nivel 7";
@@ -106,6 +108,30 @@ void finish(TableHeader& h) {
 }
 
 } // namespace
+
+std::size_t TableHeader::columnNamed(std::string_view name) const {
+    const std::uint64_t where = reinterpret_cast<std::uintptr_t>(name.data());
+    Remembered& r = remembered_[(where * 0x9E3779B97F4A7C15ull) >> 58]; // 64 places
+    if (r.where == name.data() && r.column < columns.size() && caseUniqueNames) {
+        const std::string& n = columns[r.column].info.name;
+        if (n.size() == name.size() && std::memcmp(n.data(), name.data(), n.size()) == 0)
+            return r.column;
+    }
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string& n = columns[i].info.name;
+        if (n.size() != name.size())
+            continue;
+        std::size_t k = 0;
+        while (k < n.size() && fold(n[k]) == fold(name[k]))
+            ++k;
+        if (k == n.size()) {
+            r = {name.data(), i};
+            return i;
+        }
+    }
+    return columns.size();
+}
 
 void damagedTable(const std::string& fileText, const std::string& why) {
     throw Error("La tabla " + fileText + " está dañada: " + why);

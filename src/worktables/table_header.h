@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace pelmira::worktables {
@@ -25,8 +25,25 @@ struct TableHeader {
 
     std::vector<codec::Column> columns; // visible fields, in file order
     std::vector<FieldInfo> infos;
-    std::unordered_map<std::string, std::size_t> byName; // upper-case name -> column
     std::string readOnlyReason; // why Pelmira cannot write the table; empty when it can
+
+    // The column of that name, letter case ignored as dBase ignores it (A-Z only), the first of a
+    // repeated name; columns.size() when there is none. No text is made for it. The callers name
+    // the same few fields again and again, mostly with the same literal: the column found for
+    // a name is remembered by where that name lies, and taken again when the name there is
+    // still the column's own.
+    std::size_t columnNamed(std::string_view name) const;
+
+    // No two fields whose names differ only in letter case (always so in the tables Pelmira
+    // writes): a name equal to a field's own is that field.
+    bool caseUniqueNames = true;
+
+private:
+    struct Remembered {
+        const char* where = nullptr;
+        std::size_t column = 0;
+    };
+    mutable Remembered remembered_[64];
 };
 
 // "La tabla FILE está dañada: WHY" and "No se puede leer la tabla FILE: WHY".

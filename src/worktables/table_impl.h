@@ -20,11 +20,13 @@
 
 namespace pelmira::worktables {
 
-struct Table::Impl : TableHeader {
+struct Table::Impl : TableHeader, KeyReader {
     using Column = codec::Column;
     using Kind = codec::Kind;
 
     Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     std::filesystem::path path;
     std::string name;
@@ -41,6 +43,7 @@ struct Table::Impl : TableHeader {
     enum class State { Browse, Append, Edit };
     State state = State::Browse;
     std::string buffer;
+    std::string blankRec; // a record that holds nothing, made on the first append
     static constexpr std::int64_t kNone = -1;
     std::int64_t current = kNone; // 0-based
 
@@ -67,7 +70,7 @@ struct Table::Impl : TableHeader {
     const char* view() const;
     std::uint32_t recNoOfView() const;
     std::int64_t nextLive(std::int64_t from) const;
-    std::string blankRecord() const;
+    const std::string& blankRecord();
 
     void requireOpen() const;
     void requireWritable() const;
@@ -81,6 +84,10 @@ struct Table::Impl : TableHeader {
     // reports the table damaged.
     std::optional<double> numeric(const Column& c, const char* rec, std::uint32_t recNo) const;
     std::string textOf(const Column& c, const char* rec, std::uint32_t recNo) const;
+    // The same, as the indexes read their keys: a text field of a Windows-1252 table is a run of
+    // the record's own bytes, anything else is made in `scratch`.
+    std::string_view part(std::size_t column, const char* rec, std::uint32_t recNo,
+                          std::string& scratch) const override;
     // Of the record field access works on: a field's text without blanks at either end, and the
     // value of a numeric field (nullopt when blank; another field is "no es numérico").
     std::string trimmedText(const Column& c) const;

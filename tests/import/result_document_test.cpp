@@ -169,6 +169,41 @@ TEST(ResultDocument, KeepsTheEncodingTheInputDeclares) {
     }
 }
 
+// A result of many lines goes out in pieces, those all in ASCII past libxml2's encoder and the
+// others through it: every line comes back in its place, a character the encoding lacks (the
+// euro sign in ISO-8859-1) as a character reference.
+TEST(ResultDocument, LongResultKeepsEveryLineInOrderInEachEncoding) {
+    for (const char* encoding : {"ISO-8859-1", "UTF-8"}) {
+        SCOPED_TRACE(encoding);
+        TempDir dir;
+        const auto file =
+            dir.write("c.xml", std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                   "\"?>\n<centro codigo=\"1\" denominacion=\"d\" "
+                                   "curso=\"2026\" version=\"3\"/>");
+        auto doc = itaca::ItacaDocument::load(file);
+        ResultDocument result(*doc, "x");
+        result.openGroupSection();
+        std::vector<std::string> subjects; // cp1252
+        for (int i = 0; i < 6000; ++i) {
+            subjects.push_back(i % 997 == 5    ? "M\xC0S" + std::to_string(i)
+                               : i % 1499 == 7 ? "\x80" + std::to_string(i)
+                                               : "MAT" + std::to_string(i));
+            result.addGroupLine("T1", ClassLine{"L", "1", "08:00", "08:55", "1ESOA", "3012001",
+                                                "3012", subjects.back(), "11111111A", "A101"});
+        }
+        result.openDutySection();
+        result.save(dir / "out.xml");
+
+        const XmlFile f = readXmlFile(dir / "out.xml");
+        const auto& lines = f.root.children.at(0).children;
+        ASSERT_EQ(lines.size(), subjects.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(value(lines[i].attributes, "contenido"), text::toUtf8(subjects[i])) << i;
+        if (std::string(encoding) == "ISO-8859-1")
+            EXPECT_NE(readFile(dir / "out.xml").find("&#8364;7\""), std::string::npos);
+    }
+}
+
 // A result that cannot be written: the previous result stays as it was, byte for byte, and no
 // temporary file is left behind.
 class FailedSave : public ::testing::Test {

@@ -266,7 +266,7 @@ void collectAttributes(xmlNode* node, std::vector<std::string>& out) {
     for (; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
-        const Element e(node, 1, "");
+        const Element e(node, 1);
         for (xmlAttr* a = node->properties; a != nullptr; a = a->next)
             out.push_back(e.attr(reinterpret_cast<const char*>(a->name)));
         collectAttributes(node->children, out);

@@ -366,6 +366,38 @@ TEST(FieldAccess, NumbersAsTextAndRounding) {
     t.post();
 }
 
+// The text read without a copy is the text(), whatever the field's type, in the edit buffer and
+// in stored records, with or without a code page to convert from.
+void expectViewsReadAsText(const Table& t, const std::string& where) {
+    std::string scratch;
+    for (const auto& f : t.fields())
+        EXPECT_EQ(t.text(f.name, scratch), t.text(f.name)) << where << " " << f.name;
+}
+
+TEST(FieldAccess, TextWithoutCopyReadsAsText) {
+    ScratchFolder dir;
+    auto t = Table::rebuild(workFolder(dir), "T",
+                            {text("C", 6), number("F"), integer("I"), logical("L")});
+    t.append();
+    expectViewsReadAsText(t, "nuevo"); // never set
+    t.setText("C", "ab");
+    t.setNumber("F", 3.5);
+    t.setInteger("I", -7);
+    t.setLogical("L", true);
+    expectViewsReadAsText(t, "editado");
+    t.post();
+    t.append();
+    t.setText("C", "abcdefgh");
+    t.post();
+    for (bool more = t.first(); more; more = t.next())
+        expectViewsReadAsText(t, "registro " + std::to_string(t.recNo()));
+    for (const char* file : {"db3_types.dbf", "vfp_types.dbf"}) {
+        auto foreign = Table::openFile(fixture(file));
+        for (bool more = foreign.first(); more; more = foreign.next())
+            expectViewsReadAsText(foreign, file + (" " + std::to_string(foreign.recNo())));
+    }
+}
+
 // A value that does not read as the field needs names the table, the field and the record: the
 // one read, the one edited, or the one being appended (the number it gets).
 TEST(FieldAccess, ValueThatDoesNotReadNamesTableFieldAndRecord) {

@@ -1,0 +1,315 @@
+// The records of the section elements (see item_store.h): how the parser's elements become
+// records, how they are read, and how they turn back into tree elements.
+
+#include "itaca/item_store.h"
+
+#include "itaca/xml.h"
+#include "text/error.h"
+
+#include <cstring>
+
+namespace pelmira::itaca {
+
+namespace {
+
+// A record: varint name, varint place among its namesakes, varint attribute count, then for each
+// attribute varint name, varint value length and the value's bytes.
+std::size_t varintSize(std::size_t v) {
+    std::size_t n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+unsigned char* putVarint(unsigned char* p, std::size_t v) {
+    while (v >= 0x80) {
+        *p++ = static_cast<unsigned char>(0x80 | (v & 0x7F));
+        v >>= 7;
+    }
+    *p++ = static_cast<unsigned char>(v);
+    return p;
+}
+
+std::size_t getVarint(const unsigned char*& p) {
+    if (*p < 0x80)
+        return *p++;
+    std::size_t v = 0;
+    int shift = 0;
+    while (*p & 0x80) {
+        v |= std::size_t(*p++ & 0x7F) << shift;
+        shift += 7;
+    }
+    v |= std::size_t(*p++) << shift;
+    return v;
+}
+
+constexpr std::string_view kAmpersand = "&#38;";
+
+// The value's length once every "&#38;" stands for its ampersand; npos when it holds another
+// reference, which only the tree resolves.
+std::size_t plainLength(const xmlChar* start, const xmlChar* end) {
+    const char* p = chars(start);
+    const char* const e = chars(end);
+    std::size_t length = static_cast<std::size_t>(e - p);
+    while (const void* amp = std::memchr(p, '&', static_cast<std::size_t>(e - p))) {
+        p = static_cast<const char*>(amp);
+        if (std::string_view(p, static_cast<std::size_t>(e - p)).substr(0, kAmpersand.size()) !=
+            kAmpersand)
+            return std::string_view::npos;
+        length -= kAmpersand.size() - 1;
+        p += kAmpersand.size();
+    }
+    return length;
+}
+
+unsigned char* putPlain(unsigned char* out, const xmlChar* start, const xmlChar* end) {
+    const char* p = chars(start);
+    const char* const e = chars(end);
+    while (p < e) {
+        const void* amp = std::memchr(p, '&', static_cast<std::size_t>(e - p));
+        const char* stop = amp != nullptr ? static_cast<const char*>(amp) : e;
+        std::memcpy(out, p, static_cast<std::size_t>(stop - p));
+        out += stop - p;
+        if (stop == e)
+            break;
+        *out++ = '&';
+        p = stop + kAmpersand.size();
+    }
+    return out;
+}
+
+} // namespace
+
+unsigned char* ItemStore::allocate(std::size_t n) {
+    if (n > kChunk / 4) {
+        big_.emplace_back(new unsigned char[n]);
+        return big_.back().get();
+    }
+    if (used_ + n > kChunk) {
+        chunks_.emplace_back(new unsigned char[kChunk]);
+        used_ = 0;
+    }
+    unsigned char* p = chunks_.back().get() + used_;
+    used_ += n;
+    return p;
+}
+
+std::uint32_t ItemStore::intern(const xmlChar* name) {
+    Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 56];
+    if (seen.name == name)
+        return seen.id;
+    return internSlowly(name, seen);
+}
+
+std::uint32_t ItemStore::internSlowly(const xmlChar* name, Seen& seen) {
+    std::string text(chars(name));
+    auto [it, added] = ids_.try_emplace(text, static_cast<std::uint32_t>(names_.size()));
+    if (added)
+        names_.push_back(std::move(text));
+    seen = {name, it->second};
+    return it->second;
+}
+
+bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* prefix,
+                    int nbNamespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar** attributes) {
+    Section* s = static_cast<Section*>(section->_private);
+    if (s != nullptr && s->closed)
+        return false;
+    // Attributes the DTD defaults are not the element's own: the tree leaves them out too.
+    const int own = nbAttributes - nbDefaulted;
+    bool plain = prefix == nullptr && nbNamespaces == 0 && own >= 0;
+
+    // Each attribute's name and length, measured once.
+    struct Measured {
+        std::uint32_t id;
+        std::size_t length;
+        bool references;
+    };
+    Measured inlineMeasures[32];
+    std::vector<Measured> moreMeasures;
+    Measured* measures = inlineMeasures;
+    if (plain && own > static_cast<int>(std::size(inlineMeasures))) {
+        moreMeasures.resize(static_cast<std::size_t>(own));
+        measures = moreMeasures.data();
+    }
+    std::size_t size = 0;
+    for (int i = 0; plain && i < own; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        Measured& m = measures[i];
+        m.length = static_cast<std::size_t>(a[4] - a[3]);
+        m.references = std::memchr(a[3], '&', m.length) != nullptr;
+        if (m.references)
+            m.length = plainLength(a[3], a[4]);
+        plain = a[1] == nullptr && m.length != std::string_view::npos;
+        m.id = intern(a[0]);
+        size += varintSize(m.id) + varintSize(m.length) + m.length;
+    }
+    if (!plain) {
+        if (s != nullptr)
+            s->closed = true;
+        else {
+            sections_.push_back({section, {}, false, true, 0, {}});
+            section->_private = &sections_.back();
+        }
+        return false;
+    }
+    if (s == nullptr) {
+        sections_.push_back({section, {}, false, false, 0, {}});
+        s = &sections_.back();
+        section->_private = s;
+    }
+
+    const std::uint32_t nameId = intern(name);
+    std::uint32_t position = 1;
+    if (s->items.empty() || nameId != s->onlyName || s->mixed) {
+        auto namesake = s->namesakes.begin();
+        while (namesake != s->namesakes.end() && namesake->first != nameId)
+            ++namesake;
+        if (namesake == s->namesakes.end())
+            s->namesakes.emplace_back(nameId, 1);
+        else
+            position = ++namesake->second;
+        if (s->items.empty())
+            s->onlyName = nameId;
+        else if (nameId != s->onlyName)
+            s->mixed = true;
+    } else {
+        // Every element so far bears this name: its place is the next one.
+        position = static_cast<std::uint32_t>(++s->namesakes.front().second);
+    }
+
+    size += varintSize(nameId) + varintSize(position) + varintSize(std::size_t(own));
+    unsigned char* const block = allocate(size);
+    unsigned char* p = putVarint(block, nameId);
+    p = putVarint(p, position);
+    p = putVarint(p, std::size_t(own));
+    for (int i = 0; i < own; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        const Measured& m = measures[i];
+        p = putVarint(p, m.id);
+        p = putVarint(p, m.length);
+        if (m.references)
+            p = putPlain(p, a[3], a[4]);
+        else {
+            std::memcpy(p, a[3], m.length);
+            p += m.length;
+        }
+    }
+    s->items.push_back(block);
+    return true;
+}
+
+const ItemStore::Section* ItemStore::sectionOf(const xmlNode* node) {
+    if (node == nullptr || node->type != XML_ELEMENT_NODE)
+        return nullptr;
+    return static_cast<const Section*>(node->_private);
+}
+
+std::uint32_t ItemStore::nameIdOf(const unsigned char* item) const {
+    return static_cast<std::uint32_t>(getVarint(item));
+}
+
+std::string_view ItemStore::nameOf(const unsigned char* item) const {
+    return names_[nameIdOf(item)];
+}
+
+std::uint32_t ItemStore::positionOf(const unsigned char* item) const {
+    getVarint(item);
+    return static_cast<std::uint32_t>(getVarint(item));
+}
+
+bool ItemStore::idOf(std::string_view name, std::uint32_t& id) const {
+    Seen& asked =
+        asked_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 58];
+    if (asked.name != nullptr && asked.name == reinterpret_cast<const xmlChar*>(name.data()) &&
+        asked.id < names_.size() && names_[asked.id] == name) {
+        id = asked.id;
+        return true;
+    }
+    const auto it = ids_.find(std::string(name));
+    if (it == ids_.end())
+        return false;
+    asked = {reinterpret_cast<const xmlChar*>(name.data()), it->second};
+    id = it->second;
+    return true;
+}
+
+bool ItemStore::find(const unsigned char* item, std::string_view name,
+                     std::string_view* value) const {
+    std::uint32_t wanted = 0;
+    if (!idOf(name, wanted))
+        return false;
+    const unsigned char* p = item;
+    getVarint(p);
+    getVarint(p);
+    for (std::size_t n = getVarint(p); n > 0; --n) {
+        const std::size_t id = getVarint(p);
+        const std::size_t length = getVarint(p);
+        if (id == wanted) {
+            if (value != nullptr)
+                *value = std::string_view(reinterpret_cast<const char*>(p), length);
+            return true;
+        }
+        p += length;
+    }
+    return false;
+}
+
+std::vector<xmlNodePtr> ItemStore::materialise(const Section& section) {
+    Section& s = const_cast<Section&>(section);
+    std::vector<xmlNodePtr> made;
+    if (s.node == nullptr || s.node->_private != &s)
+        return made;
+    // Before the first element the section holds in the tree: those came after the records.
+    xmlNodePtr before = s.node->children;
+    while (before != nullptr && before->type != XML_ELEMENT_NODE)
+        before = before->next;
+    made.reserve(s.items.size());
+    std::string name;
+    std::string value;
+    for (const unsigned char* item : s.items) {
+        const unsigned char* p = item;
+        const std::string& elementName = names_[getVarint(p)];
+        getVarint(p);
+        xmlNodePtr node = xmlNewDocNode(
+            s.node->doc, nullptr, reinterpret_cast<const xmlChar*>(elementName.c_str()), nullptr);
+        if (node == nullptr)
+            throw Error("Falta memoria para el elemento " + elementName);
+        if ((before != nullptr ? xmlAddPrevSibling(before, node) : xmlAddChild(s.node, node)) ==
+            nullptr) {
+            xmlFreeNode(node);
+            throw Error("Falta memoria para el elemento " + elementName);
+        }
+        made.push_back(node);
+        for (std::size_t n = getVarint(p); n > 0; --n) {
+            name = names_[getVarint(p)];
+            const std::size_t length = getVarint(p);
+            value.assign(reinterpret_cast<const char*>(p), length);
+            p += length;
+            if (xmlNewNsProp(node, nullptr, reinterpret_cast<const xmlChar*>(name.c_str()),
+                             reinterpret_cast<const xmlChar*>(value.c_str())) == nullptr)
+                throw Error("Falta memoria para el atributo '" + name + "'");
+        }
+    }
+    s.node->_private = nullptr;
+    s.node = nullptr;
+    return made;
+}
+
+void ItemStore::materialiseAll() {
+    for (const Section& s : sections_)
+        materialise(s);
+}
+
+void ItemStore::forgetSections() {
+    for (Section& s : sections_) {
+        if (s.node != nullptr && s.node->_private == &s)
+            s.node->_private = nullptr;
+        s.node = nullptr;
+    }
+}
+
+} // namespace pelmira::itaca
