@@ -98,25 +98,11 @@ embedded() {
         grep .
 }
 
-# The host goes away; pelmira must end within two seconds of that by the wall clock, leaving
-# Transformado=0. A program still seen running later fails (each look takes the time before it,
-# so a slow look cannot make it fail).
-lose_host() {
-    local what=$1 start seen
-    start=$(x11_now)
-    kill "$HOST_PID"
-    while true; do
-        seen=$(x11_now)
-        ended && break
-        ((seen - start <= 2000)) ||
-            fail "$what: pelmira still ran $((seen - start)) ms after its host went away"
-        sleep 0.05
-    done
-    echo "$what: pelmira ended within $(($(x11_now) - start)) ms of its host"
-    wait "$HOST_PID" 2>/dev/null
-    HOST_PID=
+# The host goes away: pelmira ends within two seconds (lose_host), leaving Transformado=0.
+lose_host_idle() { # what
+    lose_host "$1"
     grep -q '^Transformado=0' "$OUT/bin/Horvex.ini" ||
-        fail "$what: Horvex.ini: $(cat "$OUT/bin/Horvex.ini" 2>/dev/null)"
+        fail "$1: Horvex.ini: $(cat "$OUT/bin/Horvex.ini" 2>/dev/null)"
 }
 
 # Caption check on a screenshot: the place x,y,w,h of window $2 in screenshot $1, read by OCR
@@ -302,7 +288,7 @@ echo "no Qt warning in the log"
 # --- the host goes away: pelmira closes as if Horvex had closed it ---------------------------
 rm -f "$OUT/bin/Horvex.ini"
 start_embedded importar
-lose_host "idle window"
+lose_host_idle "idle window"
 
 # --- stand-alone import -----------------------------------------------------------------------
 cp "$SOLUC" "$HTEMP/SOLUC.DBF"
@@ -382,15 +368,15 @@ export_until() {
 
 rm -f "$HTEMP"/*
 export_until file
-lose_host "file dialog open"
+lose_host_idle "file dialog open"
 [ -z "$(tables)" ] || fail "file dialog open: tables written: $(tables)"
 
 export_until chooser
-lose_host "chooser open"
+lose_host_idle "chooser open"
 [ -z "$(tables)" ] || fail "chooser open: tables written: $(tables)"
 
 export_until question
-lose_host "first question open"
+lose_host_idle "first question open"
 # The steps before the question (subject names to assignments) wrote their tables; no later
 # step ran (no DIASHORAST).
 [ "$(tables)" = "ASIGNOMT.DBF ASIGT.DBF AULAT.DBF CURSOST.DBF GRUPOST.DBF PROFT.DBF " ] ||

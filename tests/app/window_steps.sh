@@ -44,3 +44,22 @@ focus() {
 ended() {
     ! kill -0 "$PEL_PID" 2>/dev/null
 }
+
+# The host goes away at once; pelmira must end within two seconds of that by the wall clock: a
+# program still seen running later fails (each look takes the time before it, so a slow look
+# cannot make it fail).
+lose_host() { # what
+    local start seen
+    start=$(x11_now)
+    kill "$HOST_PID"
+    while true; do
+        seen=$(x11_now)
+        ended && break
+        ((seen - start <= 2000)) ||
+            fail "$1: pelmira still ran $((seen - start)) ms after its host went away"
+        sleep 0.05
+    done
+    echo "$1: pelmira ended within $(($(x11_now) - start)) ms of its host"
+    wait "$HOST_PID" 2>/dev/null
+    HOST_PID=
+}
