@@ -65,39 +65,6 @@ owned() {
         { echo "not centred on the host (off by $cx,$cy)"; return 1; }
 }
 
-# Left, top, width and height of window $1 on the screen.
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-                            /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
-}
-
-# Starts a host window; sets HOST_PID and HOST_ID.
-start_host() {
-    rm -f "$OUT/host.id"
-    "$HOST" > "$OUT/host.id" &
-    HOST_PID=$!
-    x11_wait_until 600 test -s "$OUT/host.id"
-    HOST_ID=$(head -1 "$OUT/host.id")
-    [ -n "$HOST_ID" ] || fail "the host window gave no id"
-}
-
-# Starts `pelmira exportar` in the host; sets PEL_PID and MAIN (the embedded window), once it is
-# shown.
-start_embedded() {
-    "$OUT/bin/pelmira" "$1" "$HOST_ID" >> "$OUT/pelmira.log" 2>&1 &
-    PEL_PID=$!
-    MAIN=$(x11_wait_until 600 embedded) || fail "pelmira is not a child of the host window"
-    x11_wait_until 300 x11_shown "$MAIN" ||
-        fail "the embedded window is not shown"
-}
-
-# The id of pelmira's window among the host window's children.
-embedded() {
-    xwininfo -tree -id "0x$HOST_ID" 2>/dev/null |
-        grep -E '"Exportar e importar datos entre Horvex e ITACA( — Pelmira)?"' | awk '{print $1}' |
-        grep .
-}
-
 # The host goes away: pelmira ends within two seconds (lose_host), leaving Transformado=0.
 lose_host_idle() { # what
     lose_host "$1"

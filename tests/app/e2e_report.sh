@@ -47,11 +47,6 @@ close_with() { # window keys...
     x11_wait_gone "$1" || fail "window $1 stayed open after ${*:2}"
 }
 
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-                            /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
-}
-
 # Whether window $2 in screenshot $1 shows every text $3...: read by OCR at up to three scales
 # and contrasts (a letter is misread now and then) until one reading holds them all, compared on
 # letters and digits only, lower case and without accents. The readings go to $OUT/read.txt.
@@ -155,32 +150,6 @@ start_standalone() {
     "$OUT/bin/pelmira" >> "$OUT/pelmira.log" 2>&1 &
     PEL_PID=$!
     MAIN=$(wait_window "Exportar e importar datos entre Horvex e ITACA") || fail "no window"
-}
-
-# Starts a host window; sets HOST_PID and HOST_ID.
-start_host() {
-    rm -f "$OUT/host.id"
-    "$HOST" > "$OUT/host.id" &
-    HOST_PID=$!
-    x11_wait_until 600 test -s "$OUT/host.id"
-    HOST_ID=$(head -1 "$OUT/host.id")
-    [ -n "$HOST_ID" ] || fail "the host window gave no id"
-}
-
-# Starts `pelmira exportar` in the host; sets PEL_PID and MAIN (the embedded window), once it is
-# shown.
-start_embedded() {
-    "$OUT/bin/pelmira" exportar "$HOST_ID" >> "$OUT/pelmira.log" 2>&1 &
-    PEL_PID=$!
-    MAIN=$(x11_wait_until 600 embedded) || fail "pelmira is not a child of the host window"
-    x11_wait_until 300 x11_shown "$MAIN" || fail "the embedded window is not shown"
-}
-
-# The id of pelmira's window among the host window's children.
-embedded() {
-    xwininfo -tree -id "0x$HOST_ID" 2>/dev/null |
-        grep -E '"Exportar e importar datos entre Horvex e ITACA( — Pelmira)?"' | awk '{print $1}' |
-        grep .
 }
 
 # The program runs and its window is shown.
@@ -301,7 +270,7 @@ echo "nothing to report: the plain message"
 # --- embedded export ------------------------------------------------------------------------
 rm -f "$OUT/bin/Horvex.ini"
 start_host
-start_embedded
+start_embedded exportar
 export_sample
 import -window root "$OUT/embedded-box.png"
 open_report "Informe de la exportación"
@@ -324,7 +293,7 @@ echo "embedded export: report read and saved, Transformado=1"
 # --- the host goes away while the report is open ----------------------------------------------
 rm -f "$OUT/bin/Horvex.ini"
 start_host
-start_embedded
+start_embedded exportar
 export_sample
 open_report "Informe de la exportación"
 lose_host "host gone during the report"

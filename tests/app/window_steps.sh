@@ -1,7 +1,8 @@
 # The steps the end-to-end window tests share: finding a window of Pelmira's, clicking into a
 # window until the one it opens shows, giving the keyboard focus, failing with a screenshot and the
-# list of windows. Sourced after support/x11.sh; the test sets OUT and, once started, PEL_PID and
-# HOST_PID (fail stops them).
+# list of windows, starting the host window and Pelmira inside it, and the end after the host goes
+# away. Sourced after support/x11.sh; the test sets OUT and HOST (the host program) and, once
+# started, PEL_PID and HOST_PID (fail stops them).
 
 fail() {
     echo "FAIL: $*"
@@ -62,4 +63,37 @@ lose_host() { # what
     echo "$1: pelmira ended within $(($(x11_now) - start)) ms of its host"
     wait "$HOST_PID" 2>/dev/null
     HOST_PID=
+}
+
+# Left, top, width and height of window $1 on the screen.
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+                            /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# Starts a host window; sets HOST_PID and HOST_ID.
+start_host() {
+    rm -f "$OUT/host.id"
+    "$HOST" > "$OUT/host.id" &
+    HOST_PID=$!
+    x11_wait_until 600 test -s "$OUT/host.id"
+    HOST_ID=$(head -1 "$OUT/host.id")
+    [ -n "$HOST_ID" ] || fail "the host window gave no id"
+}
+
+# The id of pelmira's window among the host window's children.
+embedded() {
+    xwininfo -tree -id "0x$HOST_ID" 2>/dev/null |
+        grep -E '"Exportar e importar datos entre Horvex e ITACA( — Pelmira)?"' | awk '{print $1}' |
+        grep .
+}
+
+# Starts `pelmira $1` (exportar or importar) in the host; sets PEL_PID and MAIN (the embedded
+# window), once it is shown.
+start_embedded() {
+    "$OUT/bin/pelmira" "$1" "$HOST_ID" >> "$OUT/pelmira.log" 2>&1 &
+    PEL_PID=$!
+    MAIN=$(x11_wait_until 600 embedded) || fail "pelmira is not a child of the host window"
+    x11_wait_until 300 x11_shown "$MAIN" ||
+        fail "the embedded window is not shown"
 }
