@@ -1,5 +1,6 @@
 #include "import/result_document.h"
 
+#include "itaca/varint.h"
 #include "platform/local_time.h"
 #include "platform/path_text.h"
 #include "text/error.h"
@@ -70,12 +71,9 @@ void ResultDocument::addLine(Section* section, const char* lineName,
     }
     std::string& piece = section->pieces.back();
     for (const std::string_view v : values) {
-        std::size_t n = v.size();
-        while (n >= 0x80) {
-            piece.push_back(static_cast<char>(0x80 | (n & 0x7F)));
-            n >>= 7;
-        }
-        piece.push_back(static_cast<char>(n));
+        unsigned char length[10];
+        piece.append(reinterpret_cast<const char*>(length),
+                     static_cast<std::size_t>(itaca::putVarint(length, v.size()) - length));
         piece.append(v);
     }
     ++section->lines;
@@ -98,19 +96,14 @@ void ResultDocument::save(const std::filesystem::path& file) const {
         for (const Section& section : sections_) {
             out.startElement(section.name);
             for (const std::string& piece : section.pieces) {
-                const char* p = piece.data();
-                const char* const end = p + piece.size();
+                const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+                const auto* const end = p + piece.size();
                 while (p < end) {
                     out.startElement(section.lineName);
                     for (std::size_t i = 0; i < section.attributeCount; ++i) {
-                        std::size_t n = 0;
-                        int shift = 0;
-                        while (static_cast<unsigned char>(*p) & 0x80) {
-                            n |= std::size_t(static_cast<unsigned char>(*p++) & 0x7F) << shift;
-                            shift += 7;
-                        }
-                        n |= std::size_t(static_cast<unsigned char>(*p++)) << shift;
-                        out.attribute(section.attributes[i], std::string_view(p, n));
+                        const std::size_t n = itaca::getVarint(p);
+                        out.attribute(section.attributes[i],
+                                      std::string_view(reinterpret_cast<const char*>(p), n));
                         p += n;
                     }
                     out.endElement();

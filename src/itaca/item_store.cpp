@@ -1,8 +1,11 @@
 // The records of the section elements (see item_store.h): how the parser's elements become
-// records, how they are read, and how they turn back into tree elements.
+// records, how they are read, and how they turn back into tree elements. A record: varint name,
+// varint place among its namesakes, varint attribute count, then for each attribute varint name,
+// varint value length and the value's bytes (varint.h).
 
 #include "itaca/item_store.h"
 
+#include "itaca/varint.h"
 #include "itaca/xml.h"
 #include "text/error.h"
 
@@ -11,39 +14,6 @@
 namespace pelmira::itaca {
 
 namespace {
-
-// A record: varint name, varint place among its namesakes, varint attribute count, then for each
-// attribute varint name, varint value length and the value's bytes.
-std::size_t varintSize(std::size_t v) {
-    std::size_t n = 1;
-    while (v >= 0x80) {
-        v >>= 7;
-        ++n;
-    }
-    return n;
-}
-
-unsigned char* putVarint(unsigned char* p, std::size_t v) {
-    while (v >= 0x80) {
-        *p++ = static_cast<unsigned char>(0x80 | (v & 0x7F));
-        v >>= 7;
-    }
-    *p++ = static_cast<unsigned char>(v);
-    return p;
-}
-
-std::size_t getVarint(const unsigned char*& p) {
-    if (*p < 0x80)
-        return *p++;
-    std::size_t v = 0;
-    int shift = 0;
-    while (*p & 0x80) {
-        v |= std::size_t(*p++ & 0x7F) << shift;
-        shift += 7;
-    }
-    v |= std::size_t(*p++) << shift;
-    return v;
-}
 
 constexpr std::string_view kAmpersand = "&#38;";
 
