@@ -6,6 +6,7 @@
 #include "platform/locked_file.h"
 #include "platform/path_text.h"
 #include "text/error.h"
+#include "worktables/held_tables.h"
 
 #include <filesystem>
 #include <system_error>
@@ -74,6 +75,10 @@ run::RunOutcome ExportRun::run() {
         const platform::LockedFile folderHeld = platform::LockedFile::lockFolder(
             folder_.dir(),
             "No se puede usar la carpeta de trabajo " + platform::pathText(folder_.dir()));
+        // The steps go over the same tables again and again: they stay open and in memory from
+        // one step to the next, and each is written once, below (or, when a step fails, as it
+        // stands then).
+        worktables::HeldTables tables(folder_);
         run::BusyGuard busy(ui_);
         BuildSubjectNames();
         AddDutyNames();
@@ -85,6 +90,7 @@ run::RunOutcome ExportRun::run() {
         ApplyDutyTimetables();
         PruneUnusedGroupsAndTeachers();
         BuildDayHourSlots();
+        tables.finish();
     }
 
     state_.transferResult = 1;

@@ -360,7 +360,7 @@ void Table::pack() {
         t.dirty = true;
     }
     t.current = t.nextLive(0);
-    if (t.dirty)
+    if (t.dirty && !t.heldOpen()) // a held table is written when the run is done
         t.save("No se puede compactar la tabla " + t.fileText());
 }
 

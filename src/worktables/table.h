@@ -7,7 +7,8 @@
 // (Horvex, a second Pelmira) can open it, and opening a table another process holds fails with
 // "está en uso por otro programa". Records live in memory while the table is open; changes are
 // written to the file when the table is closed (close(), the destructor, or pack()), replacing
-// the file atomically so that a crash leaves either the previous file or the new one.
+// the file atomically so that a crash leaves either the previous file or the new one. While a
+// run holds the folder's tables (held_tables.h), they are written when the run is done instead.
 
 #include "worktables/workfolder.h"
 
@@ -134,6 +135,8 @@ public:
     bool locate(const std::vector<std::pair<std::string, std::string>>& criteria);
 
 private:
+    friend class HeldTables;
+    friend struct HeldTablesState;
     bool locateBy(const Criterion* criteria, std::size_t n);
 
     struct Impl;

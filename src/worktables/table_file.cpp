@@ -41,8 +41,13 @@ void Table::Impl::save(const std::string& what, LockedFile* held) {
     dbf::writeU32(head.data() + dbf::kRecordCountOffset, count);
     static const unsigned char endOfFile = dbf::kEndOfFile;
 
-    LockedFile fresh =
-        LockedFile::createTemporary(path.parent_path(), platform::pathText(path.filename()), what);
+    // A table rebuilt while held has its new file already, and holds the files it replaces.
+    LockedFile fresh = replacing && replacing->fresh.isOpen()
+                           ? std::move(replacing->fresh)
+                           : LockedFile::createTemporary(path.parent_path(),
+                                                         platform::pathText(path.filename()), what);
+    if (held == nullptr && replacing)
+        held = replacing->same;
     fresh.writeAllAndSync({{head.data(), head.size()},
                            {data.data() + base, std::size_t(count) * recordLength},
                            {&endOfFile, 1}},
@@ -53,6 +58,37 @@ void Table::Impl::save(const std::string& what, LockedFile* held) {
     fresh.replace(path, held != nullptr ? *held : file, what);
     file = std::move(fresh);
     dirty = false;
+    if (replacing) {
+        for (const fs::path& old : replacing->others) {
+            std::error_code removed;
+            fs::remove(old, removed);
+        }
+        replacing.reset();
+    }
+}
+
+std::string Table::Impl::saveWhat() const {
+    return replacing ? replacing->what : "No se puede guardar la tabla " + fileText();
+}
+
+bool Table::Impl::heldOpen() const {
+    return held && !held->ended;
+}
+
+std::unique_ptr<Table::Impl> HeldTablesState::take(std::string_view fileName) {
+    for (Place& place : places)
+        if (place.fileName == fileName)
+            return std::move(place.table);
+    return nullptr;
+}
+
+void HeldTablesState::keep(std::string fileName, std::unique_ptr<Table::Impl> table) {
+    for (Place& place : places)
+        if (place.fileName == fileName && !place.table) {
+            place.table = std::move(table);
+            return;
+        }
+    places.push_back({std::move(fileName), std::move(table)});
 }
 
 std::unique_ptr<Table::Impl> Table::Impl::load(const fs::path& file, std::string name) {
@@ -122,44 +158,69 @@ Table Table::rebuild(const WorkFolder& folder, std::string_view name, const Sche
     impl->path = target;
     impl->name = std::string(name);
 
+    // A table the run holds already is let go first: it is replaced all the same, and its file
+    // is one of those taken again below.
+    const std::shared_ptr<HeldTablesState>& held = folder.held();
+    const bool holding = held && !held->ended;
+    if (holding)
+        held->take(fileName).reset();
+
     // Hold every existing spelling of the table while it is replaced, so that a table another
     // program has open is reported and left alone. The one that is the table's own file (its very
     // name, or the same file under another spelling) is replaced by the new table; the others go
     // once it is in place.
-    std::vector<LockedFile> previous;
+    auto replacing = std::make_unique<Impl::Replacing>();
+    replacing->what = what;
+    std::vector<LockedFile>& previous = replacing->previous;
     const std::vector<fs::path> oldFiles = folder.spellingsOf(fileName);
     previous.reserve(oldFiles.size()); // `same` points into it
-    LockedFile* same = nullptr;        // the held file that the new table replaces, if any
-    std::vector<fs::path> others;      // the other spellings, removed afterwards
     for (const fs::path& old : oldFiles) {
         previous.push_back(LockedFile::openExisting(old, what));
         std::error_code eq;
         if (old.filename() == target.filename())
-            same = &previous.back();
+            replacing->same = &previous.back();
         else if (fs::equivalent(old, target, eq)) {
-            if (same == nullptr)
-                same = &previous.back();
+            if (replacing->same == nullptr)
+                replacing->same = &previous.back();
         } else {
-            others.push_back(old);
+            replacing->others.push_back(old);
         }
     }
     folder.remove(text::upper(name, text::CaseRule::Ascii) + ".MDX");
 
-    impl->save(what, same); // writes the empty table and keeps it locked
-    for (const fs::path& old : others) {
-        std::error_code removed;
-        fs::remove(old, removed);
-    }
-    previous.clear();
     impl->open = true;
     impl->current = Impl::kNone;
+    if (holding) {
+        // Written when the run is done; the new file is made now, so that a folder where it
+        // cannot be made is reported here.
+        replacing->fresh = LockedFile::createTemporary(target.parent_path(),
+                                                       platform::pathText(target.filename()), what);
+        impl->replacing = std::move(replacing);
+        impl->held = held;
+        impl->dirty = true;
+    } else {
+        impl->replacing = std::move(replacing);
+        impl->save(what); // writes the empty table and keeps it locked
+    }
     return Table(std::move(impl));
 }
 
 Table Table::open(const WorkFolder& folder, std::string_view name) {
-    const fs::path file = folder.pathFor(upperFileName(name));
+    const std::string fileName = upperFileName(name);
+    const std::shared_ptr<HeldTablesState>& held = folder.held();
+    if (held && !held->ended)
+        if (std::unique_ptr<Impl> impl = held->take(fileName)) {
+            // As it was closed, from its first record again.
+            impl->name = std::string(name);
+            impl->current = impl->nextLive(0);
+            return Table(std::move(impl));
+        }
+    const fs::path file = folder.pathFor(fileName);
     checkTableName(name, "No se puede abrir la tabla " + platform::pathText(file));
-    return Table(Impl::load(file, std::string(name)));
+    std::unique_ptr<Impl> impl = Impl::load(file, std::string(name));
+    if (held && !held->ended)
+        impl->held = held;
+    return Table(std::move(impl));
 }
 
 Table Table::openFile(const fs::path& file) {
@@ -172,8 +233,21 @@ void Table::close() {
     Impl& t = *impl_;
     t.state = Impl::State::Browse; // an unposted record is dropped
     t.buffer.clear();
+    if (t.heldOpen()) {
+        // The run keeps it, open and unwritten; this object is left with a closed table of the
+        // same name and fields.
+        auto closed = std::make_unique<Impl>();
+        static_cast<TableHeader&>(*closed) = static_cast<const TableHeader&>(t);
+        closed->path = t.path;
+        closed->name = t.name;
+        std::shared_ptr<HeldTablesState> held = t.held;
+        held->keep(text::upper(platform::pathText(t.path.filename()), text::CaseRule::Ascii),
+                   std::move(impl_));
+        impl_ = std::move(closed);
+        return;
+    }
     if (t.dirty)
-        t.save("No se puede guardar la tabla " + t.fileText());
+        t.save(t.saveWhat());
     t.file.close();
     t.open = false;
     t.indexes.clear();

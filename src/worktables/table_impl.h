@@ -49,6 +49,22 @@ struct Table::Impl : TableHeader, KeyReader {
 
     LookupIndexes indexes;
 
+    // While a run holds the tables of the folder: where the table goes when it is closed.
+    std::shared_ptr<HeldTablesState> held;
+    bool heldOpen() const;
+    // A table rebuilt while held, not yet written: its new file, created when it was rebuilt,
+    // and the files it replaces, held until then.
+    struct Replacing {
+        std::string what; // "No se puede crear la tabla FILE"
+        platform::LockedFile fresh;
+        std::vector<platform::LockedFile> previous;
+        platform::LockedFile* same = nullptr;      // the one of `previous` at the table's place
+        std::vector<std::filesystem::path> others; // removed once the table is in place
+    };
+    std::unique_ptr<Replacing> replacing;
+    // The message a failed write of the table starts with.
+    std::string saveWhat() const;
+
     // ---- messages ----
     std::string fileText() const;
     std::string tableText() const;
@@ -109,6 +125,20 @@ struct Table::Impl : TableHeader, KeyReader {
     // `held`: the open file being replaced, when it is not `file` (a rebuild holds the old table).
     void save(const std::string& what, platform::LockedFile* held = nullptr);
     static std::unique_ptr<Impl> load(const std::filesystem::path& file, std::string name);
+};
+
+// The tables a run holds (held_tables.h), in the order they were first held. A table taken out
+// by Table::open leaves its place empty until it is closed again.
+struct HeldTablesState {
+    struct Place {
+        std::string fileName; // NAME.DBF in upper case
+        std::unique_ptr<Table::Impl> table;
+    };
+    std::vector<Place> places;
+    bool ended = false; // the run is done: tables close as usual
+
+    std::unique_ptr<Table::Impl> take(std::string_view fileName);
+    void keep(std::string fileName, std::unique_ptr<Table::Impl> table);
 };
 
 } // namespace pelmira::worktables

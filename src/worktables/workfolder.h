@@ -9,11 +9,14 @@
 // case of its name; files the program creates get upper-case names. The folder is never created.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace pelmira::worktables {
+
+struct HeldTablesState;
 
 class WorkFolder {
 public:
@@ -42,8 +45,13 @@ public:
     // Returns whether one was removed; a failure to remove is not examined.
     bool remove(std::string_view fileName) const;
 
+    // The tables a run holds in this folder (see held_tables.h); null when none is.
+    const std::shared_ptr<HeldTablesState>& held() const { return held_; }
+
 private:
+    friend class HeldTables;
     std::filesystem::path dir_;
+    std::shared_ptr<HeldTablesState> held_;
 };
 
 } // namespace pelmira::worktables

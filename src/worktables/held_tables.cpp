@@ -1,0 +1,45 @@
+#include "worktables/held_tables.h"
+
+#include "worktables/table_impl.h"
+
+namespace pelmira::worktables {
+
+HeldTables::HeldTables(WorkFolder& folder) : folder_(folder) {
+    if (folder_.held_)
+        return; // held already, by an enclosing run
+    state_ = std::make_shared<HeldTablesState>();
+    folder_.held_ = state_;
+}
+
+HeldTables::~HeldTables() {
+    if (!state_)
+        return;
+    writeAll(false);
+}
+
+void HeldTables::finish() {
+    if (state_)
+        writeAll(true);
+}
+
+void HeldTables::writeAll(bool reportFailure) {
+    for (HeldTablesState::Place& place : state_->places) {
+        Table::Impl* table = place.table.get();
+        if (table == nullptr || !table->dirty)
+            continue;
+        try {
+            table->save(table->saveWhat());
+        } catch (...) {
+            if (reportFailure)
+                throw;
+        }
+    }
+    // Every table written: the files are released, and the folder's tables close as usual again.
+    state_->ended = true;
+    state_->places.clear();
+    if (folder_.held_ == state_)
+        folder_.held_.reset();
+    state_.reset();
+}
+
+} // namespace pelmira::worktables
