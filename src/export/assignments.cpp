@@ -83,6 +83,15 @@ void ExportRun::BuildAssignments() {
         const bool castilian = state_.language == text::kCastilian;
         const bool valencian = state_.language == text::kValencian;
         const std::uint64_t limit = maxRecords(asigt);
+        // The fields of the rows written, found once for all of them.
+        const struct {
+            Table::Field casig, cgrup, caula, turno, nivel, curso, grupo, horas, sesiones, clave,
+                claveCurso, ctarea, asigItaca;
+        } row{asigt.field("CASIG"),     asigt.field("CGRUP"),      asigt.field("CAULA"),
+              asigt.field("TURNO"),     asigt.field("NIVEL"),      asigt.field("CURSO"),
+              asigt.field("GRUPO"),     asigt.field("HORAS"),      asigt.field("SESIONES"),
+              asigt.field("CLAVE"),     asigt.field("CLAVECURSO"), asigt.field("CTAREA"),
+              asigt.field("ASIG_ITACA")};
 
         for (std::size_t i = 0; i < contenidos.count(); ++i) {
             const auto contenido = contenidos.item(i);
@@ -159,19 +168,19 @@ void ExportRun::BuildAssignments() {
 
             for (const auto& group : groups->second) {
                 asigt.append();
-                asigt.setText("CASIG", subject);
-                asigt.setText("CGRUP", group.abrev);
-                asigt.setText("CAULA", "");
-                asigt.setText("TURNO", group.turno);
-                asigt.setText("NIVEL", group.nivel);
-                asigt.setText("CURSO", group.curso);
-                asigt.setText("GRUPO", group.grupo);
-                asigt.setNumber("HORAS", 4);
-                asigt.setText("SESIONES", assign::kClassSessions);
-                asigt.setText("CLAVE", group.clave);
-                asigt.setText("CLAVECURSO", course);
-                asigt.setText("CTAREA", assign::kClassTask);
-                asigt.setText("ASIG_ITACA", code);
+                asigt.setText(row.casig, subject);
+                asigt.setText(row.cgrup, group.abrev);
+                asigt.setText(row.caula, "");
+                asigt.setText(row.turno, group.turno);
+                asigt.setText(row.nivel, group.nivel);
+                asigt.setText(row.curso, group.curso);
+                asigt.setText(row.grupo, group.grupo);
+                asigt.setNumber(row.horas, 4);
+                asigt.setText(row.sesiones, assign::kClassSessions);
+                asigt.setText(row.clave, group.clave);
+                asigt.setText(row.claveCurso, course);
+                asigt.setText(row.ctarea, assign::kClassTask);
+                asigt.setText(row.asigItaca, code);
                 asigt.post();
             }
         }

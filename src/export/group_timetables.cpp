@@ -30,17 +30,29 @@ std::string allTemplatesQuestion() {
            "(Recomendamos Pulsar \"No\", y trabajar solo con datos de una Plantilla.)";
 }
 
+// The fields of ASIGT the lines read and write, found once for all the lines.
+struct AsigtFields {
+    explicit AsigtFields(const Table& t)
+        : clave(t.field("CLAVE")), claveCurso(t.field("CLAVECURSO")),
+          asigItaca(t.field("ASIG_ITACA")), cprof(t.field("CPROF")), casig(t.field("CASIG")),
+          cgrup(t.field("CGRUP")), caula(t.field("CAULA")), horas(t.field("HORAS")),
+          turno(t.field("TURNO")), nivel(t.field("NIVEL")), curso(t.field("CURSO")),
+          grupo(t.field("GRUPO")), sesiones(t.field("SESIONES")), ctarea(t.field("CTAREA")) {}
+    Table::Field clave, claveCurso, asigItaca, cprof, casig, cgrup, caula, horas;
+    Table::Field turno, nivel, curso, grupo, sesiones, ctarea;
+};
+
 // Counts one more period of a timetable line on the current row of ASIGT, filling in its
 // teacher and room when they are still blank.
-void countLine(Table& asigt, double horas, const std::string& teacher,
+void countLine(Table& asigt, const AsigtFields& f, double horas, const std::string& teacher,
                const std::string& roomCode) {
     std::string scratch;
     asigt.edit();
-    asigt.setNumber("HORAS", horas);
-    if (assign::isBlank(asigt.text("CPROF", scratch)))
-        asigt.setText("CPROF", teacher);
-    if (assign::isBlank(asigt.text("CAULA", scratch)))
-        asigt.setText("CAULA", roomCode);
+    asigt.setNumber(f.horas, horas);
+    if (assign::isBlank(asigt.text(f.cprof, scratch)))
+        asigt.setText(f.cprof, teacher);
+    if (assign::isBlank(asigt.text(f.caula, scratch)))
+        asigt.setText(f.caula, roomCode);
     asigt.post();
 }
 
@@ -154,6 +166,16 @@ void ExportRun::ApplyGroupTimetables() {
     std::string classKey;
 
     if (lines.count() >= 2) {
+        const AsigtFields f(asigt);
+        const Table::Field profDni = profes.field("DNI"), profAbrev = profes.field("ABREV");
+        const Table::Field aulaItaca = aulas.field("ABREV_ITACA"), aulaAbrev = aulas.field("ABREV");
+        const Table::Field grupoAbrev = grupos.field("ABREV"), grupoTurno = grupos.field("TURNO"),
+                           grupoNivel = grupos.field("NIVEL"), grupoCurso = grupos.field("CURSO"),
+                           grupoGrupo = grupos.field("GRUPO");
+        // What a line of the chosen template gives, read in this order.
+        static constexpr std::string_view kLineAttributes[] = {"grupo", "curso", "contenido",
+                                                               "docente", "aula"};
+        std::string lineValues[std::size(kLineAttributes)];
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
@@ -170,16 +192,16 @@ void ExportRun::ApplyGroupTimetables() {
                              });
                 continue;
             }
-            const std::string group = line.attr("grupo");
-            const std::string course = line.attr("curso");
-            const std::string subject = line.attr("contenido");
-            const std::string dni = line.attr("docente");
-            const std::string room = line.attr("aula");
+            line.attrs(kLineAttributes, lineValues);
+            const std::string& group = lineValues[0];
+            const std::string& course = lineValues[1];
+            const std::string& subject = lineValues[2];
+            const std::string& dni = lineValues[3];
+            const std::string& room = lineValues[4];
 
             // The base row written for this group, course and subject. Rows appended below come
             // after every base row, so this is always a base row.
-            if (!asigt.locate(
-                    {{"CLAVE", group}, {"CLAVECURSO", course}, {"ASIG_ITACA", subject}})) {
+            if (!asigt.locate({{f.clave, group}, {f.claveCurso, course}, {f.asigItaca, subject}})) {
                 if (report.on()) {
                     classKey.assign(subject).append("\x1f").append(course).append("\x1f").append(
                         group);
@@ -202,8 +224,8 @@ void ExportRun::ApplyGroupTimetables() {
             const std::uint32_t base = asigt.recNo();
 
             std::string teacher;
-            if (profes.locate({{"DNI", dni}}))
-                teacher = profes.text("ABREV");
+            if (profes.locate({{profDni, dni}}))
+                teacher = profes.text(profAbrev);
             else if (!dni.empty())
                 report.emit("docente_no_encontrado", [&] {
                     return run::EventText{where(),
@@ -217,8 +239,8 @@ void ExportRun::ApplyGroupTimetables() {
                                           text::toUtf8(dni)};
                 });
             std::string roomCode;
-            if (aulas.locate({{"ABREV_ITACA", room}}))
-                roomCode = aulas.text("ABREV");
+            if (aulas.locate({{aulaItaca, room}}))
+                roomCode = aulas.text(aulaAbrev);
             else if (!room.empty())
                 report.emit("aula_no_encontrada", [&] {
                     return run::EventText{where(),
@@ -235,14 +257,14 @@ void ExportRun::ApplyGroupTimetables() {
             if (!touchedRows.contains(base)) {
                 // The first line takes the base row over.
                 touchedRows.insert(base);
-                countLine(asigt, 1, teacher, roomCode);
+                countLine(asigt, f, 1, teacher, roomCode);
                 continue;
             }
 
-            const std::string casig = asigt.text("CASIG");
-            const std::string cgrup = asigt.text("CGRUP");
-            if (std::string scratch; asigt.text("CPROF", scratch) == teacher) {
-                countLine(asigt, asigt.number("HORAS") + 1, teacher, roomCode);
+            const std::string casig = asigt.text(f.casig);
+            const std::string cgrup = asigt.text(f.cgrup);
+            if (std::string scratch; asigt.text(f.cprof, scratch) == teacher) {
+                countLine(asigt, f, asigt.number(f.horas) + 1, teacher, roomCode);
                 continue;
             }
 
@@ -250,10 +272,10 @@ void ExportRun::ApplyGroupTimetables() {
             // also meet a second base row of the same keys (a contenido listed twice, or two
             // groups sharing one ITACA code) that no line has reached and that is deleted
             // below; the line then goes to the row appended for this teacher, if any.
-            bool found = asigt.locate({{"CLAVE", group},
-                                       {"CLAVECURSO", course},
-                                       {"ASIG_ITACA", subject},
-                                       {"CPROF", teacher}});
+            bool found = asigt.locate({{f.clave, group},
+                                       {f.claveCurso, course},
+                                       {f.asigItaca, subject},
+                                       {f.cprof, teacher}});
             if (found && !touchedRows.contains(asigt.recNo())) {
                 const std::uint32_t own = teacherRows.find(base, teacher);
                 found = own != 0;
@@ -261,12 +283,12 @@ void ExportRun::ApplyGroupTimetables() {
                     asigt.go(own);
             }
             if (found) {
-                countLine(asigt, asigt.number("HORAS") + 1, teacher, roomCode);
+                countLine(asigt, f, asigt.number(f.horas) + 1, teacher, roomCode);
                 continue;
             }
 
             // A further teacher: a row of its own, with the group's fields from GRUPOST.
-            if (!grupos.locate({{"ABREV", cgrup}})) {
+            if (!grupos.locate({{grupoAbrev, cgrup}})) {
                 report.emit("grupo_no_encontrado", [&] {
                     return run::EventText{where(),
                                           "se pierde, el grupo " + run::shown(cgrup) +
@@ -278,20 +300,21 @@ void ExportRun::ApplyGroupTimetables() {
                 continue;
             }
             asigt.append();
-            asigt.setText("CASIG", casig);
-            asigt.setText("CPROF", teacher);
-            asigt.setText("CGRUP", cgrup);
-            asigt.setText("CAULA", roomCode);
-            asigt.setText("TURNO", grupos.text("TURNO"));
-            asigt.setText("NIVEL", grupos.text("NIVEL"));
-            asigt.setText("CURSO", grupos.text("CURSO"));
-            asigt.setText("GRUPO", grupos.text("GRUPO"));
-            asigt.setNumber("HORAS", 1);
-            asigt.setText("SESIONES", assign::kClassSessions);
-            asigt.setText("CLAVE", group);
-            asigt.setText("CLAVECURSO", course);
-            asigt.setText("CTAREA", assign::kClassTask);
-            asigt.setText("ASIG_ITACA", subject);
+            asigt.setText(f.casig, casig);
+            asigt.setText(f.cprof, teacher);
+            asigt.setText(f.cgrup, cgrup);
+            asigt.setText(f.caula, roomCode);
+            std::string scratch;
+            asigt.setText(f.turno, grupos.text(grupoTurno, scratch));
+            asigt.setText(f.nivel, grupos.text(grupoNivel, scratch));
+            asigt.setText(f.curso, grupos.text(grupoCurso, scratch));
+            asigt.setText(f.grupo, grupos.text(grupoGrupo, scratch));
+            asigt.setNumber(f.horas, 1);
+            asigt.setText(f.sesiones, assign::kClassSessions);
+            asigt.setText(f.clave, group);
+            asigt.setText(f.claveCurso, course);
+            asigt.setText(f.ctarea, assign::kClassTask);
+            asigt.setText(f.asigItaca, subject);
             asigt.post();
             touchedRows.insert(asigt.recNo());
             teacherRows.add(base, teacher, asigt.recNo());

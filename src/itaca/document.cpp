@@ -131,6 +131,24 @@ std::string Element::attr(std::string_view name, std::size_t cut) const {
     return text::toCp1252(v);
 }
 
+void Element::attrs(std::span<const std::string_view> names, std::span<std::string> values) const {
+    if (node_ != nullptr || section_ == nullptr || names.size() > 8) {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            values[k] = attr(names[k]);
+        return;
+    }
+    std::string_view found[8];
+    bool present[8];
+    store_->findAll(item(), names, std::span(found, names.size()),
+                    std::span(present, names.size()));
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (!present[k])
+            values[k] = attr(names[k]); // throws the missing attribute's error
+        else
+            values[k] = text::toCp1252(text::trim(found[k], text::TrimRule::Controls));
+    }
+}
+
 std::string Element::nameOrUnknown() const {
     std::string n = name();
     return n.empty() ? std::string("?") : n;

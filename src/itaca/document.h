@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     // el elemento docente 3 de /centro/docentes".
     std::string attr(std::string_view name, std::size_t cut = std::string::npos) const;
     bool hasAttr(std::string_view name) const;
+    // Several attributes at once, each as attr() gives it (uncut): values[i] becomes the value of
+    // names[i]. An element read from a section is gone over once for all of them. A missing
+    // attribute throws as attr() does, the first missing in the order given.
+    void attrs(std::span<const std::string_view> names, std::span<std::string> values) const;
 
     std::string name() const;
     std::size_t position() const { return position_; } // 1-based within its selection

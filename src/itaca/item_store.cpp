@@ -9,6 +9,7 @@
 #include "itaca/xml.h"
 #include "text/error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pelmira::itaca {
@@ -92,30 +93,42 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
     const int own = nbAttributes - nbDefaulted;
     bool plain = prefix == nullptr && nbNamespaces == 0 && own >= 0;
 
-    // Each attribute's name and length, measured once.
-    struct Measured {
-        std::uint32_t id;
-        std::size_t length;
-        bool references;
-    };
-    Measured inlineMeasures[32];
-    std::vector<Measured> moreMeasures;
-    Measured* measures = inlineMeasures;
-    if (plain && own > static_cast<int>(std::size(inlineMeasures))) {
-        moreMeasures.resize(static_cast<std::size_t>(own));
-        measures = moreMeasures.data();
-    }
-    std::size_t size = 0;
+    // The attributes are written once, to the scratch record, each value copied and looked over
+    // for references in the same pass; the record goes to the store once its place is known.
+    std::size_t room = 0;
     for (int i = 0; plain && i < own; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
-        Measured& m = measures[i];
-        m.length = static_cast<std::size_t>(a[4] - a[3]);
-        m.references = std::memchr(a[3], '&', m.length) != nullptr;
-        if (m.references)
-            m.length = plainLength(a[3], a[4]);
-        plain = a[1] == nullptr && m.length != std::string_view::npos;
-        m.id = intern(a[0]);
-        size += varintSize(m.id) + varintSize(m.length) + m.length;
+        plain = a[1] == nullptr;
+        room += 10 + static_cast<std::size_t>(a[4] - a[3]); // two numbers of five bytes at most
+    }
+    if (plain && scratch_.size() < room)
+        scratch_.resize(std::max(room, 2 * scratch_.size()));
+    unsigned char* p = scratch_.data();
+    for (int i = 0; plain && i < own; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        p = putVarint(p, intern(a[0]));
+        const xmlChar* const value = a[3];
+        const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
+        if (n < 0x80) {
+            // Nearly every value: a short one, its length in one byte before it.
+            unsigned char* const at = p + 1;
+            bool reference = false;
+            for (std::size_t k = 0; k < n; ++k) {
+                at[k] = value[k];
+                reference |= value[k] == '&';
+            }
+            if (!reference) {
+                *p = static_cast<unsigned char>(n);
+                p = at + n;
+                continue;
+            }
+        }
+        const std::size_t length = plainLength(value, a[4]);
+        plain = length != std::string_view::npos;
+        if (plain) {
+            p = putVarint(p, length);
+            p = putPlain(p, value, a[4]);
+        }
     }
     if (!plain) {
         if (s != nullptr)
@@ -126,6 +139,7 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
         }
         return false;
     }
+    const std::size_t written = static_cast<std::size_t>(p - scratch_.data());
     if (s == nullptr) {
         sections_.push_back({section, {}, false, false, 0, {}});
         s = &sections_.back();
@@ -151,23 +165,13 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
         position = static_cast<std::uint32_t>(++s->namesakes.front().second);
     }
 
-    size += varintSize(nameId) + varintSize(position) + varintSize(std::size_t(own));
+    const std::size_t size =
+        varintSize(nameId) + varintSize(position) + varintSize(std::size_t(own)) + written;
     unsigned char* const block = allocate(size);
-    unsigned char* p = putVarint(block, nameId);
-    p = putVarint(p, position);
-    p = putVarint(p, std::size_t(own));
-    for (int i = 0; i < own; ++i) {
-        const xmlChar* const* a = attributes + 5 * i;
-        const Measured& m = measures[i];
-        p = putVarint(p, m.id);
-        p = putVarint(p, m.length);
-        if (m.references)
-            p = putPlain(p, a[3], a[4]);
-        else {
-            std::memcpy(p, a[3], m.length);
-            p += m.length;
-        }
-    }
+    unsigned char* q = putVarint(block, nameId);
+    q = putVarint(q, position);
+    q = putVarint(q, std::size_t(own));
+    std::memcpy(q, scratch_.data(), written);
     s->items.push_back(block);
     return true;
 }
@@ -226,6 +230,40 @@ bool ItemStore::find(const unsigned char* item, std::string_view name,
         p += length;
     }
     return false;
+}
+
+void ItemStore::findAll(const unsigned char* item, std::span<const std::string_view> names,
+                        std::span<std::string_view> values, std::span<bool> found) const {
+    constexpr std::uint32_t kUnknown = 0xFFFFFFFF; // a name no record uses
+    std::uint32_t inlineIds[8];
+    std::vector<std::uint32_t> heapIds;
+    std::uint32_t* ids = inlineIds;
+    if (names.size() > std::size(inlineIds)) {
+        heapIds.resize(names.size());
+        ids = heapIds.data();
+    }
+    std::size_t wanted = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        found[k] = false;
+        if (!idOf(names[k], ids[k]))
+            ids[k] = kUnknown;
+        else
+            ++wanted;
+    }
+    const unsigned char* p = item;
+    getVarint(p);
+    getVarint(p);
+    for (std::size_t n = getVarint(p); n > 0 && wanted > 0; --n) {
+        const std::size_t id = getVarint(p);
+        const std::size_t length = getVarint(p);
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (ids[k] == id && !found[k]) {
+                values[k] = std::string_view(reinterpret_cast<const char*>(p), length);
+                found[k] = true;
+                --wanted;
+            }
+        p += length;
+    }
 }
 
 std::vector<xmlNodePtr> ItemStore::materialise(const Section& section) {

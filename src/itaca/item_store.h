@@ -20,6 +20,7 @@
 #include <deque>
 #include <libxml/tree.h>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +60,10 @@ public:
     std::uint32_t nameIdOf(const unsigned char* item) const;
     std::uint32_t positionOf(const unsigned char* item) const;
     bool find(const unsigned char* item, std::string_view name, std::string_view* value) const;
+    // The same for several names at once, in one pass over the record: found[i] tells whether
+    // values[i] was set.
+    void findAll(const unsigned char* item, std::span<const std::string_view> names,
+                 std::span<std::string_view> values, std::span<bool> found) const;
 
     // The number of a name, when any record uses it.
     bool idOf(std::string_view name, std::uint32_t& id) const;
@@ -86,7 +91,8 @@ private:
     std::vector<std::unique_ptr<unsigned char[]>> big_;
     std::size_t used_ = kChunk;
 
-    std::deque<Section> sections_; // a deque never moves what it holds
+    std::deque<Section> sections_;       // a deque never moves what it holds
+    std::vector<unsigned char> scratch_; // the attributes of the record being added
     std::vector<std::string> names_;
     std::unordered_map<std::string, std::uint32_t> ids_;
     // The parser hands every name as the same pointer each time: the number found for a pointer

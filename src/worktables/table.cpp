@@ -364,19 +364,49 @@ void Table::pack() {
         t.save("No se puede compactar la tabla " + t.fileText());
 }
 
-std::string Table::text(std::string_view field) const {
+std::size_t Table::columnOf(std::string_view name) const {
+    return impl_->columnIndex(name);
+}
+
+std::size_t Table::columnOf(Field field) const {
     const Impl& t = *impl_;
-    const Column& c = t.column(field);
-    return t.textOf(c, t.view(), t.recNoOfView());
+    t.requireOpen();
+    if (field.table_ != &t || field.column_ >= t.columns.size())
+        throw Error("El campo pedido no es de la tabla " + t.tableText());
+    return field.column_;
+}
+
+Table::Field Table::field(std::string_view name) const {
+    return Field(impl_.get(), columnOf(name));
+}
+
+std::string Table::text(std::string_view field) const {
+    return textAt(columnOf(field));
+}
+
+std::string Table::text(Field field) const {
+    return textAt(columnOf(field));
+}
+
+std::string Table::textAt(std::size_t column) const {
+    const Impl& t = *impl_;
+    return t.textOf(t.columns[column], t.view(), t.recNoOfView());
 }
 
 std::string_view Table::text(std::string_view field, std::string& scratch) const {
+    return textAt(columnOf(field), scratch);
+}
+
+std::string_view Table::text(Field field, std::string& scratch) const {
+    return textAt(columnOf(field), scratch);
+}
+
+std::string_view Table::textAt(std::size_t column, std::string& scratch) const {
     const Impl& t = *impl_;
-    const Column& c = t.column(field);
     const char* rec = t.view();
     if (rec == nullptr)
         return {};
-    return t.part(static_cast<std::size_t>(&c - t.columns.data()), rec, t.recNoOfView(), scratch);
+    return t.part(column, rec, t.recNoOfView(), scratch);
 }
 
 std::int32_t Table::integer(std::string_view field) const {
@@ -403,8 +433,16 @@ std::int32_t Table::integer(std::string_view field) const {
 }
 
 double Table::number(std::string_view field) const {
+    return numberAt(columnOf(field));
+}
+
+double Table::number(Field field) const {
+    return numberAt(columnOf(field));
+}
+
+double Table::numberAt(std::size_t column) const {
     const Impl& t = *impl_;
-    const Column& c = t.column(field);
+    const Column& c = t.columns[column];
     if (c.kind == codec::Kind::Text) {
         const std::string v = t.trimmedText(c);
         if (v.empty())
@@ -443,8 +481,16 @@ bool Table::isBlank(std::string_view field) const {
 }
 
 void Table::setText(std::string_view field, std::string_view cp1252) {
+    setTextAt(columnOf(field), cp1252);
+}
+
+void Table::setText(Field field, std::string_view cp1252) {
+    setTextAt(columnOf(field), cp1252);
+}
+
+void Table::setTextAt(std::size_t column, std::string_view cp1252) {
     Impl& t = *impl_;
-    const Column& c = t.column(field);
+    const Column& c = t.columns[column];
     t.requireEditing(c);
     char* p = t.slot(c);
     const std::size_t width = static_cast<std::size_t>(c.info.length);
@@ -502,8 +548,16 @@ void Table::setInteger(std::string_view field, std::int32_t value) {
 }
 
 void Table::setNumber(std::string_view field, double value) {
+    setNumberAt(columnOf(field), value);
+}
+
+void Table::setNumber(Field field, double value) {
+    setNumberAt(columnOf(field), value);
+}
+
+void Table::setNumberAt(std::size_t column, double value) {
     Impl& t = *impl_;
-    const Column& c = t.column(field);
+    const Column& c = t.columns[column];
     t.requireEditing(c);
     if (c.kind == codec::Kind::Text) {
         t.storeText(c, codec::shortestDecimal(value));
@@ -528,6 +582,14 @@ void Table::setLogical(std::string_view field, bool value) {
 }
 
 bool Table::locateBy(const Criterion* criteria, std::size_t n) {
+    return locateColumns(criteria, n);
+}
+
+bool Table::locate(std::initializer_list<FieldCriterion> criteria) {
+    return locateColumns(criteria.begin(), criteria.size());
+}
+
+template <class C> bool Table::locateColumns(const C* criteria, std::size_t n) {
     Impl& t = *impl_;
     t.requireOpen();
     // The fields in column order, each once; a few of them, so sorted in place.
@@ -547,7 +609,7 @@ bool Table::locateBy(const Criterion* criteria, std::size_t n) {
     std::size_t k = 0;
     bool contradictory = false; // one field asked for two values: nothing matches
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t ci = t.columnIndex(criteria[i].first); // every name must exist
+        const std::size_t ci = columnOf(criteria[i].first); // every field must be the table's
         const std::string_view value = criteria[i].second;
         std::size_t j = k;
         while (j > 0 && cols[j - 1] > ci)

@@ -134,10 +134,41 @@ public:
     bool locate(std::initializer_list<Criterion> criteria);
     bool locate(const std::vector<std::pair<std::string, std::string>>& criteria);
 
+    // A field found once by its name, for code that reads or writes it over many records: the
+    // calls that take it skip finding the name again, and otherwise do as those that take the
+    // name. It belongs to the table that gave it (another table refuses it) for as long as that
+    // stays open; a held table taken up again by a later step keeps its fields.
+    class Field {
+    public:
+        Field() = default;
+
+    private:
+        friend class Table;
+        Field(const void* table, std::size_t column) : table_(table), column_(column) {}
+        const void* table_ = nullptr;
+        std::size_t column_ = 0;
+    };
+    Field field(std::string_view name) const; // throws for a name the table lacks
+    std::string text(Field field) const;
+    std::string_view text(Field field, std::string& scratch) const;
+    double number(Field field) const;
+    void setText(Field field, std::string_view cp1252);
+    void setNumber(Field field, double value);
+    using FieldCriterion = std::pair<Field, std::string_view>;
+    bool locate(std::initializer_list<FieldCriterion> criteria);
+
 private:
     friend class HeldTables;
     friend struct HeldTablesState;
     bool locateBy(const Criterion* criteria, std::size_t n);
+    template <class C> bool locateColumns(const C* criteria, std::size_t n);
+    std::size_t columnOf(std::string_view name) const;
+    std::size_t columnOf(Field field) const;
+    std::string textAt(std::size_t column) const;
+    std::string_view textAt(std::size_t column, std::string& scratch) const;
+    double numberAt(std::size_t column) const;
+    void setTextAt(std::size_t column, std::string_view cp1252);
+    void setNumberAt(std::size_t column, double value);
 
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);

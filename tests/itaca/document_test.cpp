@@ -122,6 +122,48 @@ TEST(ItacaDocument, MissingAttributeNamesElementPositionAndAttribute) {
               "Falta el atributo 'telefono' en el elemento centro");
 }
 
+// Reading several attributes at once gives what reading them one by one gives, for elements
+// kept in sections (plain, with references, with long values, with a prefixed attribute that
+// keeps them in the tree) and for the root; the first missing one is reported as attr() does.
+TEST_F(TempDir, SeveralAttributesReadAtOnceAsOneByOne) {
+    const std::string longValue(300, 'v');
+    writeFile(dir_ / "c.xml",
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+              "<centro codigo=\" 46 \" version=\"1.1\"><aulas>"
+              "<aula codigo=\" A1 \" nombre=\"M\xFAsica\" vacio=\"\"/>"
+              "<aula nombre=\"a&#38;b &lt;\" codigo=\"A2\" largo=\"" +
+                  longValue +
+                  "\"/>"
+                  "<aula codigo=\"A3\" x:otro=\"1\" nombre=\"z\" xmlns:x=\"urn:x\"/>"
+                  "</aulas></centro>");
+    const auto doc = ItacaDocument::load(dir_ / "c.xml");
+    const ElementList aulas = doc->select("/centro/aulas/aula");
+    ASSERT_EQ(aulas.count(), 3u);
+    const std::string_view names[] = {"nombre", "codigo", "nombre"};
+    for (std::size_t i = 0; i < aulas.count(); ++i) {
+        std::string values[3];
+        aulas.item(i).attrs(names, values);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(values[k], aulas.item(i).attr(names[k])) << i << " " << names[k];
+    }
+    std::string one[1];
+    const std::string_view largo[] = {"largo"};
+    aulas.item(1).attrs(largo, one);
+    EXPECT_EQ(one[0], longValue);
+    const std::string_view root[] = {"version", "codigo"};
+    std::string two[2];
+    doc->select("/centro").item(0).attrs(root, two);
+    EXPECT_EQ(two[0], "1.1");
+    EXPECT_EQ(two[1], "46");
+
+    const std::string_view missing[] = {"codigo", "falta", "tampoco"};
+    std::string three[3];
+    EXPECT_EQ(errorOf([&] { aulas.item(0).attrs(missing, three); }),
+              "Falta el atributo 'falta' en el elemento aula 1 de /centro/aulas");
+    EXPECT_EQ(errorOf([&] { doc->select("/centro").item(0).attrs(missing, three); }),
+              "Falta el atributo 'falta' en el elemento centro");
+}
+
 // --- Loading ----------------------------------------------------------------------------------
 
 TEST(ItacaDocument, FilesThatAreNotCentreDocumentsAreRefused) {

@@ -15,6 +15,7 @@ namespace pelmira::worktables {
 namespace {
 
 using namespace test;
+using pelmira::testing::errorOf;
 using ::testing::HasSubstr;
 
 FieldSpec text(const char* name, int width) {
@@ -510,6 +511,37 @@ std::vector<std::string> walk(Table& t) {
     for (bool more = t.first(); more; more = t.next())
         seen.push_back(t.text("A") + "@" + std::to_string(t.recNo()));
     return seen;
+}
+
+// A field found once by its name reads, writes and locates as the name does, on the table that
+// gave it and only there.
+TEST(FieldAccess, FieldsFoundOnceDoAsTheirNames) {
+    ScratchFolder dir;
+    auto t = tableWithRows(dir, 3);
+    const Table::Field a = t.field("a"); // letter case ignored, as for names
+    const Table::Field n = t.field("N");
+    EXPECT_THROW(t.field("MISSING"), Error);
+    ASSERT_TRUE(t.locate({{a, "r2"}}));
+    EXPECT_EQ(t.recNo(), 2u);
+    std::string scratch;
+    EXPECT_EQ(t.text(a), "r2");
+    EXPECT_EQ(t.text(a, scratch), "r2");
+    EXPECT_EQ(t.number(n), 2.0);
+    t.edit();
+    t.setText(a, "cambiado y cortado");
+    t.setNumber(n, 7);
+    t.post();
+    EXPECT_EQ(t.text("A"), "cambi");
+    EXPECT_EQ(t.integer("N"), 7);
+    EXPECT_FALSE(t.locate({{a, "r2"}}));
+    ASSERT_TRUE(t.locate({{a, "cambi"}, {n, "7"}}));
+    EXPECT_EQ(t.recNo(), 2u);
+
+    auto other = Table::rebuild(workFolder(dir), "OTHER", {text("A", 5), integer("N")});
+    EXPECT_THAT(errorOf([&] { other.text(a); }), HasSubstr("no es de la tabla OTHER"));
+    EXPECT_THROW(other.locate({{n, "1"}}), Error);
+    t.close();
+    EXPECT_THAT(errorOf([&] { t.text(a); }), HasSubstr("está cerrada"));
 }
 
 TEST(Cursor, WalkSkipsDeletedRecordsAndPackRenumbers) {
