@@ -171,7 +171,8 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
     unsigned char* q = putVarint(block, nameId);
     q = putVarint(q, position);
     q = putVarint(q, std::size_t(own));
-    std::memcpy(q, scratch_.data(), written);
+    if (written > 0) // an element without attributes has nothing in the scratch record
+        std::memcpy(q, scratch_.data(), written);
     s->items.push_back(block);
     return true;
 }
