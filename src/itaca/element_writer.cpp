@@ -6,6 +6,7 @@
 #include "text/error.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <libxml/encoding.h>
@@ -50,27 +51,30 @@ const AttributeEscapes& attributeEscapes() {
     return escapes;
 }
 
-void appendEscapedCp1252(std::string& out, std::string_view cp1252) {
-    const AttributeEscapes& esc = attributeEscapes();
-    for (const char c : cp1252) {
-        const auto b = static_cast<unsigned char>(c);
-        if (esc.plain[b])
-            out.push_back(c);
-        else
-            out += esc.byByte[b];
-    }
-}
+// The most bytes one byte of a value becomes ("&quot;").
+constexpr std::size_t kMostPerByte = 6;
 
-// The same for a value that already is UTF-8 (taken from the tree).
-void appendEscapedUtf8(std::string& out, std::string_view utf8) {
+// Writes a value at `w` (room for kMostPerByte bytes a byte), escaped; returns the end. `utf8`:
+// the value already is UTF-8 (taken from the tree), its bytes from 0x80 up go as they are.
+char* writeEscaped(char* w, std::string_view value, bool utf8) {
     const AttributeEscapes& esc = attributeEscapes();
-    for (const char c : utf8) {
+    // Nearly every value needs nothing escaped: its plain start goes in one copy.
+    std::size_t plain = 0;
+    while (plain < value.size() && esc.plain[static_cast<unsigned char>(value[plain])])
+        ++plain;
+    std::memcpy(w, value.data(), plain);
+    w += plain;
+    for (const char c : value.substr(plain)) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 || esc.plain[b])
-            out.push_back(c);
-        else
-            out += esc.byByte[b];
+        if (esc.plain[b] || (utf8 && b >= 0x80)) {
+            *w++ = c;
+        } else {
+            const std::string& e = esc.byByte[b];
+            std::memcpy(w, e.data(), e.size());
+            w += e.size();
+        }
     }
+    return w;
 }
 
 // Whether text that is all ASCII comes out of the encoder unchanged: the encodings that extend
@@ -106,14 +110,14 @@ bool isAscii(std::string_view text) {
 
 ElementWriter::ElementWriter(_xmlOutputBuffer* out)
     : out_(out), encoderKeepsAscii_(extendsAscii(out->encoder)) {
-    pending_.reserve(kFlushSize + 4096);
+    pending_.resize(kFlushSize + 4096);
 }
 
 void ElementWriter::startElement(std::string_view name) {
     closeStartTag();
     indent(open_.size());
-    pending_ += '<';
-    pending_ += name;
+    put('<');
+    put(name);
     open_.emplace_back(name);
     startTagOpen_ = true;
 }
@@ -122,32 +126,39 @@ void ElementWriter::attribute(std::string_view name, std::string_view cp1252) {
     if (!startTagOpen_)
         throw Error("No se puede poner el atributo '" + std::string(name) +
                     "': no hay elemento abierto");
-    pending_ += ' ';
-    pending_ += name;
-    pending_ += "=\"";
-    appendEscapedCp1252(pending_, cp1252);
-    pending_ += '"';
+    appendAttribute(name, cp1252, false);
 }
 
 void ElementWriter::attributeUtf8(std::string_view name, std::string_view utf8) {
-    pending_ += ' ';
-    pending_ += name;
-    pending_ += "=\"";
-    appendEscapedUtf8(pending_, utf8);
-    pending_ += '"';
+    appendAttribute(name, utf8, true);
+}
+
+void ElementWriter::appendAttribute(std::string_view name, std::string_view value, bool utf8) {
+    // Room for the longest the attribute can become, written in place, then cut to its length:
+    // one growth of the buffer for the attribute instead of one for each byte.
+    char* const start = room(name.size() + 4 + kMostPerByte * value.size());
+    char* w = start;
+    *w++ = ' ';
+    std::memcpy(w, name.data(), name.size());
+    w += name.size();
+    *w++ = '=';
+    *w++ = '"';
+    w = writeEscaped(w, value, utf8);
+    *w++ = '"';
+    used_ += static_cast<std::size_t>(w - start);
 }
 
 void ElementWriter::endElement() {
     if (open_.size() <= floor_)
         throw Error("No hay elemento abierto que cerrar");
     if (startTagOpen_) {
-        pending_ += "/>\n";
+        put("/>\n");
         startTagOpen_ = false;
     } else {
         indent(open_.size() - 1);
-        pending_ += "</";
-        pending_ += open_.back();
-        pending_ += ">\n";
+        put("</");
+        put(open_.back());
+        put(">\n");
     }
     open_.pop_back();
     flushIfFull();
@@ -162,31 +173,49 @@ void ElementWriter::closeAll() {
 
 void ElementWriter::closeStartTag() {
     if (startTagOpen_) {
-        pending_ += ">\n";
+        put(">\n");
         startTagOpen_ = false;
     }
 }
 
 void ElementWriter::indent(std::size_t depth) {
-    pending_.append(2 * depth, ' ');
+    std::memset(room(2 * depth), ' ', 2 * depth);
+    used_ += 2 * depth;
+}
+
+char* ElementWriter::room(std::size_t n) {
+    if (pending_.size() - used_ < n)
+        pending_.resize(std::max(2 * pending_.size(), used_ + n));
+    return pending_.data() + used_;
+}
+
+void ElementWriter::put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+}
+
+void ElementWriter::put(char c) {
+    *room(1) = c;
+    ++used_;
 }
 
 void ElementWriter::flushIfFull() {
-    if (pending_.size() >= kFlushSize)
+    if (used_ >= kFlushSize)
         flush();
 }
 
 void ElementWriter::flush() {
-    if (pending_.empty())
+    if (used_ == 0)
         return;
+    const std::string_view pending(pending_.data(), used_);
     // Text the encoder would hand on unchanged (nearly all of it: names, codes, times) goes
     // straight to the output's writer, after what the output still holds, instead of being
     // copied into libxml2's buffer and through the encoder.
-    if (encoderKeepsAscii_ && (out_->encoder == nullptr || isAscii(pending_)))
+    if (encoderKeepsAscii_ && (out_->encoder == nullptr || isAscii(pending)))
         writeDirectly();
     else
-        xmlOutputBufferWrite(out_, static_cast<int>(pending_.size()), pending_.data());
-    pending_.clear();
+        xmlOutputBufferWrite(out_, static_cast<int>(used_), pending_.data());
+    used_ = 0;
 }
 
 void ElementWriter::writeDirectly() {
@@ -194,13 +223,13 @@ void ElementWriter::writeDirectly() {
     // reports it when the output is closed.
     if (out_->error != 0 || out_->writecallback == nullptr) {
         if (out_->writecallback == nullptr) // an output into memory: its buffer takes it
-            xmlOutputBufferWrite(out_, static_cast<int>(pending_.size()), pending_.data());
+            xmlOutputBufferWrite(out_, static_cast<int>(used_), pending_.data());
         return;
     }
     if (xmlOutputBufferFlush(out_) < 0)
         return;
     const int written =
-        out_->writecallback(out_->context, pending_.data(), static_cast<int>(pending_.size()));
+        out_->writecallback(out_->context, pending_.data(), static_cast<int>(used_));
     if (written < 0) {
         out_->error = XML_IO_WRITE;
         return;

@@ -50,12 +50,19 @@ protected:
 
 private:
     void flushIfFull();
+    void appendAttribute(std::string_view name, std::string_view value, bool utf8);
+    // At least `n` bytes to write at the end of what is pending (used_ moves on by what is
+    // written); put() appends.
+    char* room(std::size_t n);
+    void put(std::string_view text);
+    void put(char c);
     void writeDirectly();
 
     static constexpr std::size_t kFlushSize = 64 * 1024;
     _xmlOutputBuffer* out_;
     bool encoderKeepsAscii_; // ASCII goes through the output's encoder unchanged
     std::string pending_;    // UTF-8, handed to the output (and its encoder) in large pieces
+    std::size_t used_ = 0;   // the bytes of pending_ written so far; the rest is room
     std::vector<std::string> open_;
     std::size_t floor_ = 0;
     bool startTagOpen_ = false;
