@@ -22,6 +22,12 @@ std::string upperFileName(std::string_view name) {
     return text::upper(name, text::CaseRule::Ascii) + ".DBF";
 }
 
+// The tables the run holds in the folder, while it holds them; null otherwise.
+HeldTablesState* activeHold(const WorkFolder& folder) {
+    HeldTablesState* held = folder.held().get();
+    return held != nullptr && !held->ended ? held : nullptr;
+}
+
 void checkTableName(std::string_view name, const std::string& what) {
     if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos ||
         name.find('\0') != std::string_view::npos)
@@ -32,7 +38,7 @@ void checkTableName(std::string_view name, const std::string& what) {
 
 // Writes the whole table to a new locked file beside it and puts that in its place. The lock
 // moves to the new file with it, so the table is held throughout.
-void Table::Impl::save(const std::string& what, LockedFile* held) {
+void Table::Impl::save(const std::string& what) {
     std::vector<unsigned char> head = bytes;
     const std::tm local = platform::localTime(std::time(nullptr));
     head[dbf::kDateOffset] = static_cast<unsigned char>(std::clamp(local.tm_year, 0, 255));
@@ -46,8 +52,7 @@ void Table::Impl::save(const std::string& what, LockedFile* held) {
                            ? std::move(replacing->fresh)
                            : LockedFile::createTemporary(path.parent_path(),
                                                          platform::pathText(path.filename()), what);
-    if (held == nullptr && replacing)
-        held = replacing->same;
+    LockedFile* const replaced = replacing && replacing->same != nullptr ? replacing->same : &file;
     fresh.writeAllAndSync({{head.data(), head.size()},
                            {data.data() + base, std::size_t(count) * recordLength},
                            {&endOfFile, 1}},
@@ -55,7 +60,7 @@ void Table::Impl::save(const std::string& what, LockedFile* held) {
     fresh.copyPermissionsFrom(file);
     // The file being replaced is closed by replace() where the system needs that (Windows refuses
     // to rename over a file that is open), after the rename elsewhere.
-    fresh.replace(path, held != nullptr ? *held : file, what);
+    fresh.replace(path, *replaced, what);
     file = std::move(fresh);
     dirty = false;
     if (replacing) {
@@ -160,9 +165,8 @@ Table Table::rebuild(const WorkFolder& folder, std::string_view name, const Sche
 
     // A table the run holds already is let go first: it is replaced all the same, and its file
     // is one of those taken again below.
-    const std::shared_ptr<HeldTablesState>& held = folder.held();
-    const bool holding = held && !held->ended;
-    if (holding)
+    HeldTablesState* const held = activeHold(folder);
+    if (held != nullptr)
         held->take(fileName).reset();
 
     // Hold every existing spelling of the table while it is replaced, so that a table another
@@ -190,16 +194,15 @@ Table Table::rebuild(const WorkFolder& folder, std::string_view name, const Sche
 
     impl->open = true;
     impl->current = Impl::kNone;
-    if (holding) {
+    impl->replacing = std::move(replacing);
+    if (held != nullptr) {
         // Written when the run is done; the new file is made now, so that a folder where it
         // cannot be made is reported here.
-        replacing->fresh = LockedFile::createTemporary(target.parent_path(),
-                                                       platform::pathText(target.filename()), what);
-        impl->replacing = std::move(replacing);
-        impl->held = held;
+        impl->replacing->fresh = LockedFile::createTemporary(
+            target.parent_path(), platform::pathText(target.filename()), what);
+        impl->held = folder.held();
         impl->dirty = true;
     } else {
-        impl->replacing = std::move(replacing);
         impl->save(what); // writes the empty table and keeps it locked
     }
     return Table(std::move(impl));
@@ -207,8 +210,8 @@ Table Table::rebuild(const WorkFolder& folder, std::string_view name, const Sche
 
 Table Table::open(const WorkFolder& folder, std::string_view name) {
     const std::string fileName = upperFileName(name);
-    const std::shared_ptr<HeldTablesState>& held = folder.held();
-    if (held && !held->ended)
+    HeldTablesState* const held = activeHold(folder);
+    if (held != nullptr)
         if (std::unique_ptr<Impl> impl = held->take(fileName)) {
             // As it was closed, from its first record again.
             impl->name = std::string(name);
@@ -218,8 +221,8 @@ Table Table::open(const WorkFolder& folder, std::string_view name) {
     const fs::path file = folder.pathFor(fileName);
     checkTableName(name, "No se puede abrir la tabla " + platform::pathText(file));
     std::unique_ptr<Impl> impl = Impl::load(file, std::string(name));
-    if (held && !held->ended)
-        impl->held = held;
+    if (held != nullptr)
+        impl->held = folder.held();
     return Table(std::move(impl));
 }
 

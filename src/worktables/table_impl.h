@@ -122,8 +122,8 @@ struct Table::Impl : TableHeader, KeyReader {
     void post();
 
     // ---- the file (table_file.cpp) ----
-    // `held`: the open file being replaced, when it is not `file` (a rebuild holds the old table).
-    void save(const std::string& what, platform::LockedFile* held = nullptr);
+    // A rebuilt table replaces the old file its `replacing` holds; another, its own `file`.
+    void save(const std::string& what);
     static std::unique_ptr<Impl> load(const std::filesystem::path& file, std::string name);
 };
 
