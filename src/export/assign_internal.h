@@ -25,6 +25,19 @@ inline constexpr std::string_view kClassTask = "*479";
 // SESIONES of a class row as written: four blocks of one period, what 4 periods split into.
 inline constexpr std::string_view kClassSessions = "1111";
 
+// The fields of ASIGT that the steps writing its class rows fill in and read, found once for
+// all the rows.
+struct AsigtFields {
+    explicit AsigtFields(const worktables::Table& t)
+        : clave(t.field("CLAVE")), claveCurso(t.field("CLAVECURSO")),
+          asigItaca(t.field("ASIG_ITACA")), cprof(t.field("CPROF")), casig(t.field("CASIG")),
+          cgrup(t.field("CGRUP")), caula(t.field("CAULA")), horas(t.field("HORAS")),
+          turno(t.field("TURNO")), nivel(t.field("NIVEL")), curso(t.field("CURSO")),
+          grupo(t.field("GRUPO")), sesiones(t.field("SESIONES")), ctarea(t.field("CTAREA")) {}
+    worktables::Table::Field clave, claveCurso, asigItaca, cprof, casig, cgrup, caula, horas;
+    worktables::Table::Field turno, nivel, curso, grupo, sesiones, ctarea;
+};
+
 // The first line of both questions of the export run.
 inline std::string importantBanner() {
     return std::string(23, ' ') + "!!! I M P O R T A N T E !!!" + std::string(25, ' ');

@@ -83,15 +83,7 @@ void ExportRun::BuildAssignments() {
         const bool castilian = state_.language == text::kCastilian;
         const bool valencian = state_.language == text::kValencian;
         const std::uint64_t limit = maxRecords(asigt);
-        // The fields of the rows written, found once for all of them.
-        const struct {
-            Table::Field casig, cgrup, caula, turno, nivel, curso, grupo, horas, sesiones, clave,
-                claveCurso, ctarea, asigItaca;
-        } row{asigt.field("CASIG"),     asigt.field("CGRUP"),      asigt.field("CAULA"),
-              asigt.field("TURNO"),     asigt.field("NIVEL"),      asigt.field("CURSO"),
-              asigt.field("GRUPO"),     asigt.field("HORAS"),      asigt.field("SESIONES"),
-              asigt.field("CLAVE"),     asigt.field("CLAVECURSO"), asigt.field("CTAREA"),
-              asigt.field("ASIG_ITACA")};
+        const assign::AsigtFields row(asigt);
 
         for (std::size_t i = 0; i < contenidos.count(); ++i) {
             const auto contenido = contenidos.item(i);

@@ -30,17 +30,7 @@ std::string allTemplatesQuestion() {
            "(Recomendamos Pulsar \"No\", y trabajar solo con datos de una Plantilla.)";
 }
 
-// The fields of ASIGT the lines read and write, found once for all the lines.
-struct AsigtFields {
-    explicit AsigtFields(const Table& t)
-        : clave(t.field("CLAVE")), claveCurso(t.field("CLAVECURSO")),
-          asigItaca(t.field("ASIG_ITACA")), cprof(t.field("CPROF")), casig(t.field("CASIG")),
-          cgrup(t.field("CGRUP")), caula(t.field("CAULA")), horas(t.field("HORAS")),
-          turno(t.field("TURNO")), nivel(t.field("NIVEL")), curso(t.field("CURSO")),
-          grupo(t.field("GRUPO")), sesiones(t.field("SESIONES")), ctarea(t.field("CTAREA")) {}
-    Table::Field clave, claveCurso, asigItaca, cprof, casig, cgrup, caula, horas;
-    Table::Field turno, nivel, curso, grupo, sesiones, ctarea;
-};
+using assign::AsigtFields;
 
 // Counts one more period of a timetable line on the current row of ASIGT, filling in its
 // teacher and room when they are still blank.
