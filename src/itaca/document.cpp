@@ -132,13 +132,13 @@ std::string Element::attr(std::string_view name, std::size_t cut) const {
 }
 
 void Element::attrs(std::span<const std::string_view> names, std::span<std::string> values) const {
-    if (node_ != nullptr || section_ == nullptr || names.size() > 8) {
+    if (node_ != nullptr || section_ == nullptr || names.size() > ItemStore::kMostAtOnce) {
         for (std::size_t k = 0; k < names.size(); ++k)
             values[k] = attr(names[k]);
         return;
     }
-    std::string_view found[8];
-    bool present[8];
+    std::string_view found[ItemStore::kMostAtOnce];
+    bool present[ItemStore::kMostAtOnce];
     store_->findAll(item(), names, std::span(found, names.size()),
                     std::span(present, names.size()));
     for (std::size_t k = 0; k < names.size(); ++k) {

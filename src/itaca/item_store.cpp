@@ -93,8 +93,8 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
     const int own = nbAttributes - nbDefaulted;
     bool plain = prefix == nullptr && nbNamespaces == 0 && own >= 0;
 
-    // The attributes are written once, to the scratch record, each value copied and looked over
-    // for references in the same pass; the record goes to the store once its place is known.
+    // The attributes are written once, to the scratch record; the record goes to the store once
+    // its place is known.
     std::size_t room = 0;
     for (int i = 0; plain && i < own; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
@@ -109,19 +109,12 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
         p = putVarint(p, intern(a[0]));
         const xmlChar* const value = a[3];
         const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
-        if (n < 0x80) {
-            // Nearly every value: a short one, its length in one byte before it.
-            unsigned char* const at = p + 1;
-            bool reference = false;
-            for (std::size_t k = 0; k < n; ++k) {
-                at[k] = value[k];
-                reference |= value[k] == '&';
-            }
-            if (!reference) {
-                *p = static_cast<unsigned char>(n);
-                p = at + n;
-                continue;
-            }
+        if (n < 0x80 && std::memchr(value, '&', n) == nullptr) {
+            // Nearly every value: a short one without references, its length in one byte.
+            *p++ = static_cast<unsigned char>(n);
+            std::memcpy(p, value, n);
+            p += n;
+            continue;
         }
         const std::size_t length = plainLength(value, a[4]);
         plain = length != std::string_view::npos;
@@ -214,35 +207,21 @@ bool ItemStore::idOf(std::string_view name, std::uint32_t& id) const {
 
 bool ItemStore::find(const unsigned char* item, std::string_view name,
                      std::string_view* value) const {
-    std::uint32_t wanted = 0;
-    if (!idOf(name, wanted))
-        return false;
-    const unsigned char* p = item;
-    getVarint(p);
-    getVarint(p);
-    for (std::size_t n = getVarint(p); n > 0; --n) {
-        const std::size_t id = getVarint(p);
-        const std::size_t length = getVarint(p);
-        if (id == wanted) {
-            if (value != nullptr)
-                *value = std::string_view(reinterpret_cast<const char*>(p), length);
-            return true;
-        }
-        p += length;
-    }
-    return false;
+    std::string_view found;
+    bool present = false;
+    findAll(item, std::span(&name, 1), std::span(&found, 1), std::span(&present, 1));
+    if (present && value != nullptr)
+        *value = found;
+    return present;
 }
 
 void ItemStore::findAll(const unsigned char* item, std::span<const std::string_view> names,
                         std::span<std::string_view> values, std::span<bool> found) const {
     constexpr std::uint32_t kUnknown = 0xFFFFFFFF; // a name no record uses
-    std::uint32_t inlineIds[8];
-    std::vector<std::uint32_t> heapIds;
-    std::uint32_t* ids = inlineIds;
-    if (names.size() > std::size(inlineIds)) {
-        heapIds.resize(names.size());
-        ids = heapIds.data();
-    }
+    if (names.size() > kMostAtOnce)
+        throw Error("No se pueden buscar más de " + std::to_string(kMostAtOnce) +
+                    " atributos a la vez");
+    std::uint32_t ids[kMostAtOnce];
     std::size_t wanted = 0;
     for (std::size_t k = 0; k < names.size(); ++k) {
         found[k] = false;

@@ -60,8 +60,9 @@ public:
     std::uint32_t nameIdOf(const unsigned char* item) const;
     std::uint32_t positionOf(const unsigned char* item) const;
     bool find(const unsigned char* item, std::string_view name, std::string_view* value) const;
-    // The same for several names at once, in one pass over the record: found[i] tells whether
-    // values[i] was set.
+    // The same for several names at once (kMostAtOnce at most), in one pass over the record:
+    // found[i] tells whether values[i] was set.
+    static constexpr std::size_t kMostAtOnce = 8;
     void findAll(const unsigned char* item, std::span<const std::string_view> names,
                  std::span<std::string_view> values, std::span<bool> found) const;
 
