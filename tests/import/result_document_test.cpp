@@ -199,8 +199,9 @@ TEST(ResultDocument, LongResultKeepsEveryLineInOrderInEachEncoding) {
         ASSERT_EQ(lines.size(), subjects.size());
         for (std::size_t i = 0; i < lines.size(); ++i)
             ASSERT_EQ(value(lines[i].attributes, "contenido"), text::toUtf8(subjects[i])) << i;
-        if (std::string(encoding) == "ISO-8859-1")
+        if (std::string(encoding) == "ISO-8859-1") {
             EXPECT_NE(readFile(dir / "out.xml").find("&#8364;7\""), std::string::npos);
+        }
     }
 }
 
