@@ -258,21 +258,12 @@ void ExportRun::ApplyGroupTimetables() {
                 continue;
             }
 
-            // The row of this teacher for the same group, course and subject. The lookup can
-            // also meet a second base row of the same keys (a contenido listed twice, or two
-            // groups sharing one ITACA code) that no line has reached and that is deleted
-            // below; the line then goes to the row appended for this teacher, if any.
-            bool found = asigt.locate({{f.clave, group},
-                                       {f.claveCurso, course},
-                                       {f.asigItaca, subject},
-                                       {f.cprof, teacher}});
-            if (found && !touchedRows.contains(asigt.recNo())) {
-                const std::uint32_t own = teacherRows.find(base, teacher);
-                found = own != 0;
-                if (found)
-                    asigt.go(own);
-            }
-            if (found) {
+            // The row of this teacher for the same group, course and subject. Every line of
+            // these keys meets this same base row (the first of them; nothing is deleted before
+            // the end), so any other row of these keys is either a base row no line reaches or
+            // the one row appended for this teacher, which is found by its base row.
+            if (const std::uint32_t own = teacherRows.find(base, teacher); own != 0) {
+                asigt.go(own);
                 countLine(asigt, f, asigt.number(f.horas) + 1, teacher, roomCode);
                 continue;
             }
