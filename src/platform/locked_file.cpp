@@ -148,8 +148,8 @@ LockedFile LockedFile::createTemporary(const fs::path& dir, const std::string& b
     }
 }
 
-std::vector<unsigned char> LockedFile::readAll(const std::string& what) const {
-    std::vector<unsigned char> bytes;
+ByteBuffer LockedFile::readAll(const std::string& what) const {
+    ByteBuffer bytes;
     check(native::readAll(handle_, bytes), what);
     return bytes;
 }

@@ -5,12 +5,13 @@
 // pelmira::Error with a Spanish message that starts with the caller's `what` ("No se puede abrir
 // la tabla /x/PROFT.DBF") and says why.
 
+#include "platform/byte_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace pelmira::platform {
 
@@ -50,7 +51,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     // The whole content of the file.
-    std::vector<unsigned char> readAll(const std::string& what) const;
+    ByteBuffer readAll(const std::string& what) const;
 
     // Writes the whole content, given as consecutive parts, and flushes it to the disk.
     struct Part {

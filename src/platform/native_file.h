@@ -4,10 +4,11 @@
 // implementation per system (native_file_posix.cpp, native_file_win32.cpp). Only this layer uses
 // them: every call returns a Status instead of throwing, and the callers word the message.
 
+#include "platform/byte_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
 namespace pelmira::platform::native {
 
@@ -52,7 +53,8 @@ Status createLocked(const std::filesystem::path& file, Handle& handle);
 // The process's number, for names of temporary files.
 unsigned long processId();
 
-Status readAll(Handle handle, std::vector<unsigned char>& bytes);
+// The whole content of the file, in `bytes`.
+Status readAll(Handle handle, ByteBuffer& bytes);
 Status writeAt(Handle handle, std::uint64_t offset, const unsigned char* data, std::size_t size);
 // Cuts the file to `size` bytes and flushes its content to the disk.
 Status truncateAndSync(Handle handle, std::uint64_t size);

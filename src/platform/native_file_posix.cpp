@@ -112,29 +112,31 @@ unsigned long processId() {
     return static_cast<unsigned long>(::getpid());
 }
 
-Status readAll(Handle handle, std::vector<unsigned char>& bytes) {
+Status readAll(Handle handle, ByteBuffer& bytes) {
     struct stat st {};
     if (::fstat(fd(handle), &st) != 0)
         return {Problem::Other, errno};
     if (st.st_size < 0 ||
         static_cast<std::uintmax_t>(st.st_size) > std::numeric_limits<std::size_t>::max() / 2)
         return {Problem::TooLarge, 0};
+    const auto size = static_cast<std::size_t>(st.st_size);
+    unsigned char* room = nullptr;
     try {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
+        bytes.shrink(0);
+        room = bytes.extend(size);
     } catch (const std::bad_alloc&) {
         return {Problem::NoMemory, 0};
     }
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::pread(fd(handle), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t n = ::pread(fd(handle), room + done, size - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return {Problem::Other, errno};
         }
         if (n == 0) {
-            bytes.resize(done); // the file shrank while it was read
+            bytes.shrink(done); // the file shrank while it was read
             break;
         }
         done += static_cast<std::size_t>(n);

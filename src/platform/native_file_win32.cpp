@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -130,24 +131,27 @@ unsigned long processId() {
     return static_cast<unsigned long>(::GetCurrentProcessId());
 }
 
-Status readAll(Handle handle, std::vector<unsigned char>& bytes) {
+Status readAll(Handle handle, ByteBuffer& bytes) {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(h(handle), &size))
         return {Problem::Other, static_cast<long>(::GetLastError())};
     if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) >
                                  std::numeric_limits<std::size_t>::max() / 2)
         return {Problem::TooLarge, 0};
+    const auto total = static_cast<std::size_t>(size.QuadPart);
+    unsigned char* room = nullptr;
     try {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        bytes.shrink(0);
+        room = bytes.extend(total);
     } catch (const std::bad_alloc&) {
         return {Problem::NoMemory, 0};
     }
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - done, kChunk));
+    while (done < total) {
+        const DWORD chunk = static_cast<DWORD>(std::min(total - done, kChunk));
         OVERLAPPED where = at(done);
         DWORD got = 0;
-        if (!::ReadFile(h(handle), bytes.data() + done, chunk, &got, &where)) {
+        if (!::ReadFile(h(handle), room + done, chunk, &got, &where)) {
             const DWORD err = ::GetLastError();
             if (err == ERROR_HANDLE_EOF)
                 got = 0;
@@ -155,7 +159,7 @@ Status readAll(Handle handle, std::vector<unsigned char>& bytes) {
                 return {Problem::Other, static_cast<long>(err)};
         }
         if (got == 0) {
-            bytes.resize(done); // the file shrank while it was read
+            bytes.shrink(done); // the file shrank while it was read
             break;
         }
         done += got;

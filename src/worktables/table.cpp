@@ -186,15 +186,13 @@ void Table::Impl::post() {
             throw Error("No se puede añadir un registro a la tabla " + fileText() +
                         ": la tabla está llena");
         const std::uint32_t pos = count;
-        // Doubling: each growth copies every record, and pages of a fresh block cost a fault
-        // each on first touch.
+        // Doubling, so that a table grown a record at a time grows only a few times; a large
+        // block grows by remapping, not by copying every record.
         if (data.capacity() - data.size() < recordLength)
             data.reserve(std::max(data.size() + recordLength,
                                   std::max(data.capacity() * 2, std::size_t(64) * recordLength)));
         indexes.appended(pos, buffer.data()); // reads the keys before it changes anything
-        const std::size_t end = data.size();
-        data.resize(end + recordLength);
-        std::memcpy(data.data() + end, buffer.data(), recordLength);
+        std::memcpy(data.extend(recordLength), buffer.data(), recordLength);
         ++count;
         current = pos;
     } else {
@@ -355,7 +353,7 @@ void Table::pack() {
     }
     if (kept != t.count) {
         t.count = static_cast<std::uint32_t>(kept);
-        t.data.resize(t.base + kept * t.recordLength);
+        t.data.shrink(t.base + kept * t.recordLength);
         t.indexes.clear(); // positions have moved; rebuilt on the next lookup
         t.dirty = true;
     }

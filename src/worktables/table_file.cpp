@@ -102,13 +102,14 @@ std::unique_ptr<Table::Impl> Table::Impl::load(const fs::path& file, std::string
     impl->path = file;
     impl->name = std::move(name);
     impl->file = LockedFile::openExisting(file, what);
-    std::vector<unsigned char> content = impl->file.readAll(what);
-    static_cast<TableHeader&>(*impl) = parseHeader(content, impl->fileText());
+    platform::ByteBuffer content = impl->file.readAll(what);
+    static_cast<TableHeader&>(*impl) =
+        parseHeader(std::span(content.data(), content.size()), impl->fileText());
 
     // The records stay in the bytes as read, after the header, without the end-of-file mark.
     impl->base = impl->bytes.size();
     impl->count = impl->recordCount;
-    content.resize(impl->base + std::size_t(impl->count) * impl->recordLength);
+    content.shrink(impl->base + std::size_t(impl->count) * impl->recordLength);
     impl->data = std::move(content);
     for (std::uint32_t i = 0; i < impl->count; ++i) {
         const char status = impl->recordAt(i)[0];
@@ -254,8 +255,7 @@ void Table::close() {
     t.file.close();
     t.open = false;
     t.indexes.clear();
-    t.data.clear();
-    t.data.shrink_to_fit();
+    t.data.release();
     t.current = Impl::kNone;
 }
 

@@ -141,7 +141,7 @@ void unreadableTable(const std::string& fileText, const std::string& why) {
     throw Error("No se puede leer la tabla " + fileText + ": " + why);
 }
 
-TableHeader parseHeader(const std::vector<unsigned char>& bytes, const std::string& fileText) {
+TableHeader parseHeader(std::span<const unsigned char> bytes, const std::string& fileText) {
     const auto damaged = [&](const std::string& why) { damagedTable(fileText, why); };
     const auto unreadable = [&](const std::string& why) { unreadableTable(fileText, why); };
 

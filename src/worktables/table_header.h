@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,7 @@ private:
 // declares must fill the file, with or without the end-of-file mark. Throws pelmira::Error
 // ("La tabla FILE está dañada: ...", "No se puede leer la tabla FILE: ...") when it is not one
 // Pelmira reads; `fileText` names the file.
-TableHeader parseHeader(const std::vector<unsigned char>& bytes, const std::string& fileText);
+TableHeader parseHeader(std::span<const unsigned char> bytes, const std::string& fileText);
 
 // The level-7, Windows-1252 header of an empty table with `schema`. Throws pelmira::Error
 // starting with `what` for a schema no table can have.

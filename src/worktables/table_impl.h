@@ -3,6 +3,7 @@
 // The state of an open table, shared by the files of the engine: table.cpp (cursor, field access
 // and editing) and table_file.cpp (opening, rebuilding and saving the file).
 
+#include "platform/byte_buffer.h"
 #include "platform/locked_file.h"
 #include "worktables/dbf_format.h"
 #include "worktables/field_codec.h"
@@ -35,7 +36,7 @@ struct Table::Impl : TableHeader, KeyReader {
 
     // The records, count x recordLength bytes from `base` on, each starting with its status
     // byte. The bytes before `base` are the header as read (kept to spare a copy).
-    std::vector<unsigned char> data;
+    platform::ByteBuffer data;
     std::size_t base = 0;
     std::uint32_t count = 0;
     bool dirty = false;

@@ -106,8 +106,8 @@ TEST(LockedFile, ReadsTheWholeFile) {
     ScratchFolder dir;
     const std::string content(100000, 'a');
     const LockedFile file = LockedFile::openExisting(dir.write("T.DBF", content), "A");
-    const std::vector<unsigned char> bytes = file.readAll("A");
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+    const ByteBuffer bytes = file.readAll("A");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), content);
 }
 
 TEST(LockedFile, SaysWhyItCannotOpenOrCreate) {
