@@ -251,8 +251,6 @@ void ExportRun::ApplyGroupTimetables() {
                 continue;
             }
 
-            const std::string casig = asigt.text(f.casig);
-            const std::string cgrup = asigt.text(f.cgrup);
             if (std::string scratch; asigt.text(f.cprof, scratch) == teacher) {
                 countLine(asigt, f, asigt.number(f.horas) + 1, teacher, roomCode);
                 continue;
@@ -268,7 +266,10 @@ void ExportRun::ApplyGroupTimetables() {
                 continue;
             }
 
-            // A further teacher: a row of its own, with the group's fields from GRUPOST.
+            // A further teacher: a row of its own, with the base row's subject and group and
+            // the group's fields from GRUPOST.
+            const std::string casig = asigt.text(f.casig);
+            const std::string cgrup = asigt.text(f.cgrup);
             if (!grupos.locate({{grupoAbrev, cgrup}})) {
                 report.emit("grupo_no_encontrado", [&] {
                     return run::EventText{where(),
