@@ -3,6 +3,8 @@
 #include "worktables/dbf_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace pelmira::worktables {
@@ -166,17 +168,39 @@ void LookupIndexes::unlink(Index& index, std::uint64_t hash, std::uint32_t posit
 void LookupIndexes::build(Index& index, const Records& records) const {
     index.next.assign(records.count, kNil);
     index.prev.assign(records.count, kNil);
-    // Room for a chain per record from the start, as grow() would size it: no growth on the way.
-    std::size_t size = 16;
-    while (size < 2 * (std::size_t(records.count) + 1) + records.count / 2)
-        size *= 2;
-    index.slots.assign(size, Slot{});
-    index.used = 0;
+    std::vector<std::uint64_t> hashes(records.count);
     for (std::uint32_t i = 0; i < records.count; ++i) {
         const char* record = records.at(i);
         if (record[0] != dbf::kDeleted)
-            link(index, hashOf(index, record, i + 1), i);
+            hashes[i] = hashOf(index, record, i + 1);
     }
+    // Room for a chain per key from the start, as grow() would size it: no growth on the way.
+    // Keys are counted roughly first (linear counting over a bitmap of the hashes): a key that
+    // many records share, such as a group code, needs one chain, not one per record, and a table
+    // sized for every record would spread a few chains over megabytes.
+    std::size_t bits = 64;
+    while (bits < records.count)
+        bits *= 2;
+    std::vector<std::uint64_t> seen(bits / 64);
+    for (std::uint32_t i = 0; i < records.count; ++i)
+        if (records.at(i)[0] != dbf::kDeleted) {
+            const std::size_t bit = slotIndex(hashes[i], bits);
+            seen[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+    std::size_t unset = 0;
+    for (const std::uint64_t word : seen)
+        unset += static_cast<std::size_t>(64 - std::popcount(word));
+    const double keys =
+        unset == 0 ? double(bits) * 2 : -double(bits) * std::log(double(unset) / double(bits));
+    const std::size_t expected = std::min<std::size_t>(records.count, std::size_t(keys * 1.1) + 1);
+    std::size_t size = 16;
+    while (size < 2 * (expected + 1) + expected / 2)
+        size *= 2;
+    index.slots.assign(size, Slot{});
+    index.used = 0;
+    for (std::uint32_t i = 0; i < records.count; ++i)
+        if (records.at(i)[0] != dbf::kDeleted)
+            link(index, hashes[i], i);
 }
 
 void LookupIndexes::appended(std::uint32_t position, const char* record) {

@@ -98,5 +98,33 @@ TEST(LocateRandomized, AgreesWithAPlainScan) {
     EXPECT_GT(found, 100); // the probes do hit records, so both outcomes are exercised
 }
 
+// An index built on records that nearly all share one key starts small; the distinct keys
+// appended after it must all still be found, and the shared key at its first record.
+TEST(Locate, AnIndexBuiltOnOneSharedKeyTakesManyNewKeys) {
+    ScratchFolder dir;
+    auto t = Table::rebuild(workFolder(dir), "SHARED", {{"K", FieldType::Text, 8}});
+    for (int i = 0; i < 3000; ++i) {
+        t.append();
+        t.setText("K", i == 1500 ? "ALONE" : "SAME");
+        t.post();
+    }
+    ASSERT_TRUE(t.locate({{"K", "SAME"}})); // builds the index
+    EXPECT_EQ(t.recNo(), 1u);
+    for (int i = 0; i < 5000; ++i) {
+        t.append();
+        t.setText("K", "N" + std::to_string(i));
+        t.post();
+    }
+    for (int i = 0; i < 5000; i += 7) {
+        ASSERT_TRUE(t.locate({{"K", "N" + std::to_string(i)}})) << i;
+        ASSERT_EQ(t.recNo(), 3001u + static_cast<std::uint32_t>(i));
+    }
+    ASSERT_TRUE(t.locate({{"K", "ALONE"}}));
+    EXPECT_EQ(t.recNo(), 1501u);
+    ASSERT_TRUE(t.locate({{"K", "SAME"}}));
+    EXPECT_EQ(t.recNo(), 1u);
+    EXPECT_FALSE(t.locate({{"K", "N5000"}}));
+}
+
 } // namespace
 } // namespace pelmira::worktables
