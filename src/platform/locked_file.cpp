@@ -168,11 +168,12 @@ void LockedFile::copyPermissionsFrom(const LockedFile& model) {
         native::copyPermissions(model.handle_, handle_);
 }
 
-native::Status LockedFile::tryReplace(const fs::path& target, LockedFile& previous) {
+native::Status LockedFile::tryReplace(const fs::path& target, LockedFile& previous,
+                                      bool syncFolder) {
     const bool closeFirst = native::replacedFileMustBeClosedFirst();
     if (closeFirst && &previous != this)
         previous.close();
-    const native::Status status = native::renameOver(handle_, path_, target);
+    const native::Status status = native::renameOver(handle_, path_, target, syncFolder);
     if (!status.ok())
         return status;
     path_ = target;
@@ -182,11 +183,16 @@ native::Status LockedFile::tryReplace(const fs::path& target, LockedFile& previo
     return status;
 }
 
-void LockedFile::replace(const fs::path& target, LockedFile& previous, const std::string& what) {
-    const native::Status status = tryReplace(target, previous);
+void LockedFile::replace(const fs::path& target, LockedFile& previous, const std::string& what,
+                         FolderSync sync) {
+    const native::Status status = tryReplace(target, previous, sync == FolderSync::Now);
     if (status.problem == native::Problem::Denied)
         fail(what, "no se puede escribir en la carpeta " + folderOf(target));
     check(status, what);
+}
+
+void LockedFile::syncFolder(const fs::path& dir) {
+    native::syncFolder(dir);
 }
 
 } // namespace pelmira::platform

@@ -66,8 +66,12 @@ public:
     // Puts this temporary file in place of `target` (replacing it; a symbolic link is replaced,
     // not followed) while keeping it open and locked; from then on it is the file at `target`.
     // `previous`, the file held at `target` until now, is closed (it may be this file itself).
-    void replace(const std::filesystem::path& target, LockedFile& previous,
-                 const std::string& what);
+    // With FolderSync::Later the new name is made durable only by a later syncFolder() on its
+    // folder: one call for several files replaced together.
+    enum class FolderSync { Now, Later };
+    void replace(const std::filesystem::path& target, LockedFile& previous, const std::string& what,
+                 FolderSync sync = FolderSync::Now);
+    static void syncFolder(const std::filesystem::path& dir);
 
     void close();
 
@@ -77,7 +81,8 @@ private:
     friend struct Replacement;
     static native::Status tryCreateTemporary(const std::filesystem::path& dir,
                                              const std::string& baseName, LockedFile& created);
-    native::Status tryReplace(const std::filesystem::path& target, LockedFile& previous);
+    native::Status tryReplace(const std::filesystem::path& target, LockedFile& previous,
+                              bool syncFolder = true);
 
     std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
     std::filesystem::path path_;

@@ -67,9 +67,13 @@ void copyPermissions(Handle from, Handle to);
 bool replacedFileMustBeClosedFirst();
 
 // Renames the open file `from` (its handle `handle`) to `to`, replacing what `to` names (a link
-// is replaced by the file, not followed); the handle stays open. Then makes the new name durable.
-Status renameOver(Handle handle, const std::filesystem::path& from,
-                  const std::filesystem::path& to);
+// is replaced by the file, not followed); the handle stays open. Then makes the new name durable,
+// unless `syncFolder` is false: the caller then calls syncFolder() once after several renames.
+Status renameOver(Handle handle, const std::filesystem::path& from, const std::filesystem::path& to,
+                  bool syncFolder = true);
+
+// Makes the renames done in the folder `dir` durable (where the system needs a call for it).
+void syncFolder(const std::filesystem::path& dir);
 
 void close(Handle handle);
 void remove(const std::filesystem::path& file);

@@ -52,11 +52,6 @@ Status lock(int descriptor) {
     return {};
 }
 
-std::string folderOf(const fs::path& file) {
-    const fs::path dir = file.parent_path();
-    return dir.empty() ? std::string(".") : dir.string();
-}
-
 } // namespace
 
 Status lastError() {
@@ -175,16 +170,21 @@ bool replacedFileMustBeClosedFirst() {
     return false;
 }
 
-Status renameOver(Handle /*handle*/, const fs::path& from, const fs::path& to) {
+Status renameOver(Handle /*handle*/, const fs::path& from, const fs::path& to, bool sync) {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return lastError();
     // Make the new name durable too, so that after a crash the folder holds the new file.
-    const int dir = ::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    if (sync)
+        syncFolder(to.has_parent_path() ? to.parent_path() : fs::path("."));
     return {};
+}
+
+void syncFolder(const fs::path& dir) {
+    const int descriptor = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        (void)::fsync(descriptor);
+        ::close(descriptor);
+    }
 }
 
 void close(Handle handle) {

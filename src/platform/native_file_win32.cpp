@@ -197,7 +197,7 @@ bool replacedFileMustBeClosedFirst() {
     return true;
 }
 
-Status renameOver(Handle handle, const fs::path& /*from*/, const fs::path& to) {
+Status renameOver(Handle handle, const fs::path& /*from*/, const fs::path& to, bool /*sync*/) {
     // The file is renamed through its own handle, so that it stays open without sharing. A link
     // at `to` is replaced by the file, as a rename replaces any name.
     std::error_code ec;
@@ -214,9 +214,15 @@ Status renameOver(Handle handle, const fs::path& /*from*/, const fs::path& to) {
     if (!::SetFileInformationByHandle(h(handle), FileRenameInfo, info,
                                       static_cast<DWORD>(buffer.size())))
         return lastError();
-    // Make the new name durable too: flushing the file's handle also writes its metadata.
+    // Make the new name durable too: flushing the file's handle also writes its metadata. That
+    // is done for every rename, whether the caller syncs the folder later or not: a folder
+    // cannot be flushed without the right to write to it.
     (void)::FlushFileBuffers(h(handle));
     return {};
+}
+
+void syncFolder(const fs::path& /*dir*/) {
+    // Each rename has flushed its file's metadata already.
 }
 
 void close(Handle handle) {

@@ -23,12 +23,22 @@ void HeldTables::finish() {
 }
 
 void HeldTables::writeAll(bool reportFailure) {
+    // The new names are made durable together, once, after the last table (or the one that
+    // failed) is written: one sync of the folder instead of one per table.
+    struct FolderSync {
+        const std::filesystem::path* dir = nullptr;
+        ~FolderSync() {
+            if (dir != nullptr)
+                platform::LockedFile::syncFolder(*dir);
+        }
+    } folderSync;
     for (HeldTablesState::Place& place : state_->places) {
         Table::Impl* table = place.table.get();
         if (table == nullptr || !table->dirty)
             continue;
         try {
-            table->save(table->saveWhat());
+            folderSync.dir = &folder_.dir();
+            table->save(table->saveWhat(), platform::LockedFile::FolderSync::Later);
         } catch (...) {
             if (reportFailure)
                 throw;

@@ -38,7 +38,7 @@ void checkTableName(std::string_view name, const std::string& what) {
 
 // Writes the whole table to a new locked file beside it and puts that in its place. The lock
 // moves to the new file with it, so the table is held throughout.
-void Table::Impl::save(const std::string& what) {
+void Table::Impl::save(const std::string& what, LockedFile::FolderSync sync) {
     std::vector<unsigned char> head = bytes;
     const std::tm local = platform::localTime(std::time(nullptr));
     head[dbf::kDateOffset] = static_cast<unsigned char>(std::clamp(local.tm_year, 0, 255));
@@ -60,7 +60,7 @@ void Table::Impl::save(const std::string& what) {
     fresh.copyPermissionsFrom(file);
     // The file being replaced is closed by replace() where the system needs that (Windows refuses
     // to rename over a file that is open), after the rename elsewhere.
-    fresh.replace(path, *replaced, what);
+    fresh.replace(path, *replaced, what, sync);
     file = std::move(fresh);
     dirty = false;
     if (replacing) {

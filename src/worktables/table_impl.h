@@ -124,7 +124,8 @@ struct Table::Impl : TableHeader, KeyReader {
 
     // ---- the file (table_file.cpp) ----
     // A rebuilt table replaces the old file its `replacing` holds; another, its own `file`.
-    void save(const std::string& what);
+    void save(const std::string& what,
+              platform::LockedFile::FolderSync sync = platform::LockedFile::FolderSync::Now);
     static std::unique_ptr<Impl> load(const std::filesystem::path& file, std::string name);
 };
 
