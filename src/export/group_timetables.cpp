@@ -116,8 +116,8 @@ void ExportRun::ApplyGroupTimetables() {
 
     // Why no base row has a line's group, course and subject, and the cause and value the
     // summary gives it.
-    const auto whyNoBaseRow = [&](const std::string& group, const std::string& course,
-                                  const std::string& subject) -> NoRowsWhy {
+    const auto whyNoBaseRow = [&](std::string_view group, std::string_view course,
+                                  std::string_view subject) -> NoRowsWhy {
         const std::string key = subjectKey(subject, course);
         const bool known = memo().assignmentsBuilt;
         if (known && !memo().contenidosRead)
@@ -128,10 +128,10 @@ void ExportRun::ApplyGroupTimetables() {
             if (const auto it = memo().subjectWithoutRows.find(key);
                 it != memo().subjectWithoutRows.end())
                 return it->second;
-        for (const std::string* code : {&group, &course, &subject})
-            if (code->size() > 10)
+        for (const std::string_view code : {group, course, subject})
+            if (code.size() > 10)
                 return {"un código tiene más de 10 caracteres y ASIGT guarda solo 10",
-                        &causes::lineCodeTooLong, run::shown(*code)};
+                        &causes::lineCodeTooLong, run::shown(code)};
         if (known && !memo().subjectWithRows.contains(key))
             return {"no hay ningún contenido " + run::shown(subject) + " del curso " +
                         run::shown(course),
@@ -142,8 +142,9 @@ void ExportRun::ApplyGroupTimetables() {
                     run::shown(group)};
         if (grupos.text("CLAVECURSO") != course)
             return {"en GRUPOST el grupo es del curso " + run::shown(grupos.text("CLAVECURSO")),
-                    memo().repeatedGroupCodes.contains(group) ? &causes::lineGroupCodeRepeated
-                                                              : &causes::lineGroupOfOtherCourse,
+                    memo().repeatedGroupCodes.contains(std::string(group))
+                        ? &causes::lineGroupCodeRepeated
+                        : &causes::lineGroupOfOtherCourse,
                     run::shown(group)};
         return {"el contenido no dio filas para ese grupo y curso", &causes::lineWithoutRow,
                 "contenido " + run::shown(subject) + " en el grupo " + run::shown(group)};
@@ -165,11 +166,15 @@ void ExportRun::ApplyGroupTimetables() {
         // What a line of the chosen template gives, read in this order.
         static constexpr std::string_view kLineAttributes[] = {"grupo", "curso", "contenido",
                                                                "docente", "aula"};
-        std::string lineValues[std::size(kLineAttributes)];
+        static constexpr std::string_view kTemplateAttribute[] = {"plantilla"};
+        std::string_view lineValues[std::size(kLineAttributes)];
+        std::string_view templateValue[1];
+        std::string lineScratch, templateScratch;
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
-            if (const std::string plantilla = line.attr("plantilla");
+            line.attrs(kTemplateAttribute, templateValue, templateScratch);
+            if (const std::string_view plantilla = templateValue[0];
                 plantilla != state_.templateCode) {
                 // The most frequent event of all: written in place.
                 report.write("otra_plantilla", causes::otherTemplateClassLine,
@@ -182,12 +187,12 @@ void ExportRun::ApplyGroupTimetables() {
                              });
                 continue;
             }
-            line.attrs(kLineAttributes, lineValues);
-            const std::string& group = lineValues[0];
-            const std::string& course = lineValues[1];
-            const std::string& subject = lineValues[2];
-            const std::string& dni = lineValues[3];
-            const std::string& room = lineValues[4];
+            line.attrs(kLineAttributes, lineValues, lineScratch);
+            const std::string_view group = lineValues[0];
+            const std::string_view course = lineValues[1];
+            const std::string_view subject = lineValues[2];
+            const std::string_view dni = lineValues[3];
+            const std::string_view room = lineValues[4];
 
             // The base row written for this group, course and subject. Rows appended below come
             // after every base row, so this is always a base row.

@@ -38,8 +38,8 @@ struct ReportMemo {
     std::unordered_set<std::string> repeatedGroupCodes;
 };
 
-inline std::string subjectKey(const std::string& code, const std::string& course) {
-    return code + '\x1f' + course;
+inline std::string subjectKey(std::string_view code, std::string_view course) {
+    return std::string(code).append(1, '\x1f').append(course);
 }
 
 } // namespace pelmira::exporting

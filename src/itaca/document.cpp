@@ -131,21 +131,48 @@ std::string Element::attr(std::string_view name, std::size_t cut) const {
     return text::toCp1252(v);
 }
 
-void Element::attrs(std::span<const std::string_view> names, std::span<std::string> values) const {
+void Element::attrs(std::span<const std::string_view> names, std::span<std::string_view> values,
+                    std::string& scratch) const {
+    scratch.clear();
     if (node_ != nullptr || section_ == nullptr || names.size() > ItemStore::kMostAtOnce) {
-        for (std::size_t k = 0; k < names.size(); ++k)
-            values[k] = attr(names[k]);
+        // Each value as attr() makes it, then all of them end to end in `scratch`, sized first so
+        // that the views into it stay where they are.
+        std::vector<std::string> made(names.size());
+        std::size_t room = 0;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            made[k] = attr(names[k]);
+            room += made[k].size();
+        }
+        scratch.reserve(room);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            values[k] = std::string_view(scratch.data() + scratch.size(), made[k].size());
+            scratch += made[k];
+        }
         return;
     }
     std::string_view found[ItemStore::kMostAtOnce];
     bool present[ItemStore::kMostAtOnce];
     store_->findAll(item(), names, std::span(found, names.size()),
                     std::span(present, names.size()));
+    std::size_t room = 0; // for the values that must be converted, which never grow
+    bool plain[ItemStore::kMostAtOnce];
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (!present[k])
-            values[k] = attr(names[k]); // throws the missing attribute's error
-        else
-            values[k] = text::toCp1252(text::trim(found[k], text::TrimRule::Controls));
+            (void)attr(names[k]); // throws the missing attribute's error
+        found[k] = text::trim(found[k], text::TrimRule::Controls);
+        plain[k] = text::isAscii(found[k]);
+        if (!plain[k])
+            room += found[k].size();
+    }
+    scratch.reserve(room);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (plain[k]) {
+            values[k] = found[k];
+            continue;
+        }
+        const std::size_t start = scratch.size();
+        text::appendCp1252(scratch, found[k]);
+        values[k] = std::string_view(scratch.data() + start, scratch.size() - start);
     }
 }
 

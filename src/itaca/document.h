@@ -54,9 +54,12 @@ public:
     std::string attr(std::string_view name, std::size_t cut = std::string::npos) const;
     bool hasAttr(std::string_view name) const;
     // Several attributes at once, each as attr() gives it (uncut): values[i] becomes the value of
-    // names[i]. An element read from a section is gone over once for all of them. A missing
+    // names[i]. An element read from a section is gone over once for all of them, and a value
+    // that reads the same in Windows-1252 is not copied: the views stay valid while the document
+    // lives and `scratch`, which holds the others, is neither changed nor used again. A missing
     // attribute throws as attr() does, the first missing in the order given.
-    void attrs(std::span<const std::string_view> names, std::span<std::string> values) const;
+    void attrs(std::span<const std::string_view> names, std::span<std::string_view> values,
+               std::string& scratch) const;
 
     std::string name() const;
     std::size_t position() const { return position_; } // 1-based within its selection

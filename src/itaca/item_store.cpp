@@ -51,6 +51,33 @@ unsigned char* putPlain(unsigned char* out, const xmlChar* start, const xmlChar*
     return out;
 }
 
+// Whether two names are the same: short ones, as attribute names are, compared in two words that
+// overlap in the middle, without a call.
+template <class Word> bool sameWords(const char* a, const char* b, std::size_t n) {
+    Word a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n > 16)
+        return a == b;
+    if (n >= 8)
+        return sameWords<std::uint64_t>(a.data(), b.data(), n);
+    if (n >= 4)
+        return sameWords<std::uint32_t>(a.data(), b.data(), n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 unsigned char* ItemStore::allocate(std::size_t n) {
@@ -193,7 +220,7 @@ bool ItemStore::idOf(std::string_view name, std::uint32_t& id) const {
     Seen& asked =
         asked_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 58];
     if (asked.name != nullptr && asked.name == reinterpret_cast<const xmlChar*>(name.data()) &&
-        asked.id < names_.size() && names_[asked.id] == name) {
+        asked.id < names_.size() && sameName(names_[asked.id], name)) {
         id = asked.id;
         return true;
     }
@@ -223,12 +250,22 @@ void ItemStore::findAll(const unsigned char* item, std::span<const std::string_v
                     " atributos a la vez");
     std::uint32_t ids[kMostAtOnce];
     std::size_t wanted = 0;
+    // The names asked for, as bits over the first numbers (nearly every name has one of them),
+    // so that the other attributes of the record are passed over with one test each.
+    constexpr std::size_t kMarked = 256;
+    std::uint64_t marked[kMarked / 64] = {};
+    bool unmarked = false; // a name asked for has a number beyond them
     for (std::size_t k = 0; k < names.size(); ++k) {
         found[k] = false;
-        if (!idOf(names[k], ids[k]))
+        if (!idOf(names[k], ids[k])) {
             ids[k] = kUnknown;
+            continue;
+        }
+        ++wanted;
+        if (ids[k] < kMarked)
+            marked[ids[k] / 64] |= std::uint64_t(1) << (ids[k] % 64);
         else
-            ++wanted;
+            unmarked = true;
     }
     const unsigned char* p = item;
     getVarint(p);
@@ -236,12 +273,13 @@ void ItemStore::findAll(const unsigned char* item, std::span<const std::string_v
     for (std::size_t n = getVarint(p); n > 0 && wanted > 0; --n) {
         const std::size_t id = getVarint(p);
         const std::size_t length = getVarint(p);
-        for (std::size_t k = 0; k < names.size(); ++k)
-            if (ids[k] == id && !found[k]) {
-                values[k] = std::string_view(reinterpret_cast<const char*>(p), length);
-                found[k] = true;
-                --wanted;
-            }
+        if (id < kMarked ? (marked[id / 64] >> (id % 64) & 1) != 0 : unmarked)
+            for (std::size_t k = 0; k < names.size(); ++k)
+                if (ids[k] == id && !found[k]) {
+                    values[k] = std::string_view(reinterpret_cast<const char*>(p), length);
+                    found[k] = true;
+                    --wanted;
+                }
         p += length;
     }
 }

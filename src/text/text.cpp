@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace pelmira::text {
 
@@ -129,23 +131,43 @@ char upperCp1252(char c) {
     }
 }
 
+// The length of the run of bytes below 0x80 that `s` starts with: eight bytes at a time.
+std::size_t asciiPrefix(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080ull) != 0)
+            break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 } // namespace
+
+bool isAscii(std::string_view s) {
+    return asciiPrefix(s) == s.size();
+}
 
 std::string toCp1252(std::string_view utf8) {
     // ASCII, nearly every value, is the same in both.
-    std::size_t i = 0;
-    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80)
-        ++i;
-    if (i == utf8.size())
+    if (isAscii(utf8))
         return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
-    out.assign(utf8.substr(0, i));
+    appendCp1252(out, utf8);
+    return out;
+}
+
+void appendCp1252(std::string& out, std::string_view utf8) {
+    std::size_t i = asciiPrefix(utf8);
+    out.append(utf8.substr(0, i));
     while (i < utf8.size()) {
         const char32_t cp = decodeUtf8(utf8, i);
         out += cp == kInvalid ? '?' : fromCodePoint(cp);
     }
-    return out;
 }
 
 std::string toUtf8(std::string_view cp1252) {

@@ -20,6 +20,11 @@ inline constexpr std::string_view kCastilian = "CASTELLANO";
 // UTF-8 to Windows-1252. A character that Windows-1252 lacks, and any byte that is not part of a
 // valid UTF-8 sequence, becomes '?'.
 std::string toCp1252(std::string_view utf8);
+// The same, appended to `out`; `utf8` must not lie inside `out`. It never adds more bytes than
+// `utf8` has.
+void appendCp1252(std::string& out, std::string_view utf8);
+// Whether every byte is below 0x80: such a text is the same in UTF-8 and Windows-1252.
+bool isAscii(std::string_view s);
 
 // Windows-1252 to UTF-8. The five codes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the C1 control characters of the same value, as Windows does.

@@ -238,7 +238,12 @@ std::optional<std::uint32_t> LookupIndexes::first(const std::size_t* columns,
                                                   const std::string_view* values, std::size_t n,
                                                   const Records& records) {
     auto found = std::find_if(indexes_.begin(), indexes_.end(), [&](const Index& index) {
-        return std::equal(index.columns.begin(), index.columns.end(), columns, columns + n);
+        if (index.columns.size() != n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (index.columns[i] != columns[i])
+                return false;
+        return true;
     });
     if (found == indexes_.end()) {
         Index index;

@@ -123,44 +123,54 @@ TEST(ItacaDocument, MissingAttributeNamesElementPositionAndAttribute) {
 }
 
 // Reading several attributes at once gives what reading them one by one gives, for elements
-// kept in sections (plain, with references, with long values, with a prefixed attribute that
-// keeps them in the tree) and for the root; the first missing one is reported as attr() does.
+// kept in sections (plain, with references, with long values, with several values to convert in
+// one call, with a prefixed attribute that keeps them in the tree) and for the root; the first
+// missing one is reported as attr() does.
 TEST_F(TempDir, SeveralAttributesReadAtOnceAsOneByOne) {
     const std::string longValue(300, 'v');
-    writeFile(dir_ / "c.xml",
-              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-              "<centro codigo=\" 46 \" version=\"1.1\"><aulas>"
-              "<aula codigo=\" A1 \" nombre=\"M\xFAsica\" vacio=\"\"/>"
-              "<aula nombre=\"a&#38;b &lt;\" codigo=\"A2\" largo=\"" +
-                  longValue +
-                  "\"/>"
-                  "<aula codigo=\"A3\" x:otro=\"1\" nombre=\"z\" xmlns:x=\"urn:x\"/>"
-                  "</aulas></centro>");
+    writeFile(
+        dir_ / "c.xml",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        "<centro codigo=\" 46 \" version=\"1.1\"><aulas>"
+        "<aula codigo=\" A1 \" nombre=\"M\xFAsica\" vacio=\"\" sala=\" Ca\xF1\xE1\xF1\xE1 \"/>"
+        "<aula nombre=\"a&#38;b &lt;\" codigo=\"A2\" largo=\"" +
+            longValue +
+            "\"/>"
+            "<aula codigo=\"A3\" x:otro=\"1\" nombre=\"z\xE9\" xmlns:x=\"urn:x\"/>"
+            "</aulas></centro>");
     const auto doc = ItacaDocument::load(dir_ / "c.xml");
     const ElementList aulas = doc->select("/centro/aulas/aula");
     ASSERT_EQ(aulas.count(), 3u);
     const std::string_view names[] = {"nombre", "codigo", "nombre"};
+    std::string scratch = "left over";
     for (std::size_t i = 0; i < aulas.count(); ++i) {
-        std::string values[3];
-        aulas.item(i).attrs(names, values);
+        std::string_view values[3];
+        aulas.item(i).attrs(names, values, scratch);
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_EQ(values[k], aulas.item(i).attr(names[k])) << i << " " << names[k];
     }
-    std::string one[1];
+    const std::string_view converted[] = {"sala", "codigo", "nombre", "sala"};
+    std::string_view four[4];
+    aulas.item(0).attrs(converted, four, scratch);
+    EXPECT_EQ(four[0], "Ca\xF1\xE1\xF1\xE1");
+    EXPECT_EQ(four[1], "A1");
+    EXPECT_EQ(four[2], "M\xFAsica");
+    EXPECT_EQ(four[3], "Ca\xF1\xE1\xF1\xE1");
+    std::string_view one[1];
     const std::string_view largo[] = {"largo"};
-    aulas.item(1).attrs(largo, one);
+    aulas.item(1).attrs(largo, one, scratch);
     EXPECT_EQ(one[0], longValue);
     const std::string_view root[] = {"version", "codigo"};
-    std::string two[2];
-    doc->select("/centro").item(0).attrs(root, two);
+    std::string_view two[2];
+    doc->select("/centro").item(0).attrs(root, two, scratch);
     EXPECT_EQ(two[0], "1.1");
     EXPECT_EQ(two[1], "46");
 
     const std::string_view missing[] = {"codigo", "falta", "tampoco"};
-    std::string three[3];
-    EXPECT_EQ(errorOf([&] { aulas.item(0).attrs(missing, three); }),
+    std::string_view three[3];
+    EXPECT_EQ(errorOf([&] { aulas.item(0).attrs(missing, three, scratch); }),
               "Falta el atributo 'falta' en el elemento aula 1 de /centro/aulas");
-    EXPECT_EQ(errorOf([&] { doc->select("/centro").item(0).attrs(missing, three); }),
+    EXPECT_EQ(errorOf([&] { doc->select("/centro").item(0).attrs(missing, three, scratch); }),
               "Falta el atributo 'falta' en el elemento centro");
 }
 
