@@ -53,6 +53,27 @@ TEST(Text, ToCp1252MapsEveryCharacterOrReplacesIt) {
         EXPECT_EQ(toCp1252(c.utf8), c.cp1252) << c.utf8;
 }
 
+// The ASCII run is found eight bytes at a time: a character beyond ASCII is seen wherever it
+// stands, in the first word, across words or in the bytes after the last whole word.
+TEST(Text, AsciiIsToldApartAtEveryPlace) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string plain(length, 'a');
+        EXPECT_TRUE(isAscii(plain)) << length;
+        EXPECT_EQ(toCp1252(plain), plain);
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string withEnye = plain;
+            withEnye.replace(at, 1, "\xC3\xB1"); // n with tilde, two bytes in UTF-8
+            EXPECT_FALSE(isAscii(withEnye)) << length << " " << at;
+            std::string expected = plain;
+            expected[at] = '\xF1';
+            EXPECT_EQ(toCp1252(withEnye), expected) << length << " " << at;
+            std::string appended = "x";
+            appendCp1252(appended, withEnye);
+            EXPECT_EQ(appended, "x" + expected);
+        }
+    }
+}
+
 TEST(Text, EveryCp1252ByteRoundTripsThroughUtf8) {
     for (int b = 1; b < 256; ++b) {
         const std::string one(1, static_cast<char>(b));
