@@ -72,6 +72,23 @@ bool treeAttr(const xmlNode* node, std::string_view name, std::string& buffer) {
     return false;
 }
 
+// Trims `value` as attr() does (characters up to code 32 at both ends) and tells whether what is
+// left is ASCII, the same in Windows-1252: one pass over a short value, for the readers of many
+// elements.
+bool trimControlsOfPlain(std::string_view& value) {
+    const auto* p = reinterpret_cast<const unsigned char*>(value.data());
+    const auto* e = p + value.size();
+    while (p < e && *p <= 32)
+        ++p;
+    while (e > p && e[-1] <= 32)
+        --e;
+    value = std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(e - p));
+    unsigned char high = 0;
+    for (; p < e; ++p)
+        high |= *p;
+    return high < 0x80;
+}
+
 // "/centro/aulas" for an `aula` in the tree under it; empty for the root.
 std::string pathOf(const xmlNode* element) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE)
@@ -159,8 +176,7 @@ void Element::attrs(std::span<const std::string_view> names, std::span<std::stri
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (!present[k])
             (void)attr(names[k]); // throws the missing attribute's error
-        found[k] = text::trim(found[k], text::TrimRule::Controls);
-        plain[k] = text::isAscii(found[k]);
+        plain[k] = trimControlsOfPlain(found[k]);
         if (!plain[k])
             room += found[k].size();
     }

@@ -272,13 +272,6 @@ std::optional<std::string> readText(const Column& c, std::string_view b,
     return std::string();
 }
 
-void writeText(const Column& c, std::string_view cp1252, char* p) {
-    const std::size_t width = static_cast<std::size_t>(c.info.length);
-    const std::string_view kept = cp1252.substr(0, std::min(width, cp1252.size()));
-    std::memset(p, ' ', width);
-    std::memcpy(p, kept.data(), kept.size());
-}
-
 WriteResult writeNumber(const Column& c, double v, char* p) {
     const std::size_t width = static_cast<std::size_t>(c.info.length);
     if (!std::isfinite(v))

@@ -90,7 +90,13 @@ std::optional<std::string> readText(const Column& c, std::string_view bytes,
 
 // ---- writing ----
 // A text cut to the width of the field and padded with blanks.
-void writeText(const Column& c, std::string_view cp1252, char* field);
+inline void writeText(const Column& c, std::string_view cp1252, char* field) {
+    const auto width = static_cast<std::size_t>(c.info.length);
+    const std::size_t kept = cp1252.size() < width ? cp1252.size() : width;
+    if (kept != 0) // an empty view may have no data at all
+        std::memcpy(field, cp1252.data(), kept);
+    std::memset(field + kept, ' ', width - kept);
+}
 
 enum class WriteResult { Done, NotFinite, NoRoom, Unsupported };
 // A number in a N, F, I (level 7) or O field; the field is left as it was unless Done.

@@ -75,9 +75,8 @@ const std::string& Table::Impl::blankRecord() {
     return blankRec;
 }
 
-void Table::Impl::requireOpen() const {
-    if (!open)
-        throw Error("La tabla " + tableText() + " está cerrada");
+void Table::Impl::closedError() const {
+    throw Error("La tabla " + tableText() + " está cerrada");
 }
 
 void Table::Impl::requireWritable() const {
@@ -153,9 +152,8 @@ std::optional<double> Table::Impl::numberOfView(const Column& c) const {
     return numeric(c, view(), recNoOfView());
 }
 
-void Table::Impl::requireEditing(const Column& c) const {
-    if (state == State::Browse)
-        fieldError(c, "no se puede cambiar: el registro no está en edición");
+void Table::Impl::notEditingError(const Column& c) const {
+    fieldError(c, "no se puede cambiar: el registro no está en edición");
 }
 
 void Table::Impl::storeText(const Column& c, std::string_view cp1252) {

@@ -89,7 +89,13 @@ struct Table::Impl : TableHeader, KeyReader {
     std::int64_t nextLive(std::int64_t from) const;
     const std::string& blankRecord();
 
-    void requireOpen() const;
+    // The checks of every field access, kept inline: they are on the path of every value read
+    // or written; what they throw is made out of line.
+    void requireOpen() const {
+        if (!open)
+            closedError();
+    }
+    [[noreturn]] void closedError() const;
     void requireWritable() const;
     const Column& column(std::string_view field) const;
     std::size_t columnIndex(std::string_view field) const;
@@ -110,7 +116,11 @@ struct Table::Impl : TableHeader, KeyReader {
     std::string trimmedText(const Column& c) const;
     std::optional<double> numberOfView(const Column& c) const;
 
-    void requireEditing(const Column& c) const;
+    void requireEditing(const Column& c) const {
+        if (state == State::Browse)
+            notEditingError(c);
+    }
+    [[noreturn]] void notEditingError(const Column& c) const;
     char* slot(const Column& c) { return buffer.data() + 1 + c.info.offset; }
     void storeText(const Column& c, std::string_view cp1252);
     void storeNumber(const Column& c, double v);
