@@ -11,22 +11,34 @@ namespace pelmira::worktables {
 
 namespace {
 
-// The hash of one text of a key: short codes, eight bytes at a time.
+// The hash of one text of a key: short codes, eight bytes at a time, the bytes after the last
+// whole word read as one more word that overlaps it (or, for a text shorter than a word, as two
+// halves that overlap).
 std::uint64_t hashText(std::string_view text) {
     const char* p = text.data();
-    std::size_t n = text.size();
+    const std::size_t size = text.size();
+    std::size_t n = size;
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC2B2AE3D27D4EB4Full);
-    while (n >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-        p += 8;
-        n -= 8;
-    }
     std::uint64_t rest = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        rest |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    if (n >= 8) {
+        while (n > 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+            p += 8;
+            n -= 8;
+        }
+        std::memcpy(&rest, text.data() + size - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        rest = low | (std::uint64_t(high) << 32);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            rest |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
     h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
 }
