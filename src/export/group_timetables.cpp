@@ -167,13 +167,15 @@ void ExportRun::ApplyGroupTimetables() {
         static constexpr std::string_view kLineAttributes[] = {"grupo", "curso", "contenido",
                                                                "docente", "aula"};
         static constexpr std::string_view kTemplateAttribute[] = {"plantilla"};
+        const itaca::AttrNames templateAttribute(document, kTemplateAttribute);
+        const itaca::AttrNames lineAttributes(document, kLineAttributes);
         std::string_view lineValues[std::size(kLineAttributes)];
         std::string_view templateValue[1];
         std::string lineScratch, templateScratch;
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
-            line.attrs(kTemplateAttribute, templateValue, templateScratch);
+            line.attrs(templateAttribute, templateValue, templateScratch);
             if (const std::string_view plantilla = templateValue[0];
                 plantilla != state_.templateCode) {
                 // The most frequent event of all: written in place.
@@ -187,7 +189,7 @@ void ExportRun::ApplyGroupTimetables() {
                              });
                 continue;
             }
-            line.attrs(kLineAttributes, lineValues, lineScratch);
+            line.attrs(lineAttributes, lineValues, lineScratch);
             const std::string_view group = lineValues[0];
             const std::string_view course = lineValues[1];
             const std::string_view subject = lineValues[2];

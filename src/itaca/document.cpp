@@ -169,10 +169,30 @@ void Element::attrs(std::span<const std::string_view> names, std::span<std::stri
     }
     std::string_view found[ItemStore::kMostAtOnce];
     bool present[ItemStore::kMostAtOnce];
-    store_->findAll(item(), names, std::span(found, names.size()),
-                    std::span(present, names.size()));
+    const std::size_t n = names.size();
+    store_->findAll(item(), names, std::span(found, n), std::span(present, n));
+    finishAttrs(names, std::span(found, n), std::span(present, n), values, scratch);
+}
+
+void Element::attrs(const AttrNames& names, std::span<std::string_view> values,
+                    std::string& scratch) const {
+    if (node_ != nullptr || section_ == nullptr || names.store_ != store_) {
+        attrs(names.names(), values, scratch);
+        return;
+    }
+    scratch.clear();
+    std::string_view found[AttrNames::kMost];
+    bool present[AttrNames::kMost];
+    const std::size_t n = names.names().size();
+    store_->findAll(item(), names, std::span(found, n), std::span(present, n));
+    finishAttrs(names.names(), std::span(found, n), std::span(present, n), values, scratch);
+}
+
+void Element::finishAttrs(std::span<const std::string_view> names,
+                          std::span<std::string_view> found, std::span<const bool> present,
+                          std::span<std::string_view> values, std::string& scratch) const {
     std::size_t room = 0; // for the values that must be converted, which never grow
-    bool plain[ItemStore::kMostAtOnce];
+    bool plain[AttrNames::kMost];
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (!present[k])
             (void)attr(names[k]); // throws the missing attribute's error
@@ -190,6 +210,16 @@ void Element::attrs(std::span<const std::string_view> names, std::span<std::stri
         text::appendCp1252(scratch, found[k]);
         values[k] = std::string_view(scratch.data() + start, scratch.size() - start);
     }
+}
+
+// --- AttrNames --------------------------------------------------------------------------------
+
+AttrNames::AttrNames(const ItacaDocument& document, std::span<const std::string_view> names)
+    : AttrNames(*document.store_, names) {}
+
+AttrNames::AttrNames(const ItemStore& store, std::span<const std::string_view> names)
+    : names_(names) {
+    store.lookUp(*this);
 }
 
 std::string Element::nameOrUnknown() const {

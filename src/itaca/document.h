@@ -23,6 +23,32 @@ struct _xmlNode;
 namespace pelmira::itaca {
 
 class ItemStore;
+class ItacaDocument;
+
+// A few attribute names looked up once in a document, for reading them from many of its elements
+// (Element::attrs): a reader of thousands of lines asks for the same names on every line. At
+// most kMost names; they must outlive it.
+class AttrNames {
+public:
+    static constexpr std::size_t kMost = 8;
+    AttrNames(const ItacaDocument& document, std::span<const std::string_view> names);
+    std::span<const std::string_view> names() const { return names_; }
+
+private:
+    friend class ItemStore;
+    friend class Element;
+    AttrNames(const ItemStore& store, std::span<const std::string_view> names);
+    std::span<const std::string_view> names_;
+    const ItemStore* store_ = nullptr;
+    // Each name's number in the store (kUnknown: no element has it), and the numbers below
+    // kMarked as bits, so that the other attributes of a record are passed over with one test.
+    static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+    static constexpr std::size_t kMarked = 256;
+    std::uint32_t ids_[kMost] = {};
+    std::uint64_t marked_[kMarked / 64] = {};
+    bool unmarked_ = false; // a name has a number from kMarked on
+    std::size_t known_ = 0; // names that some element has
+};
 
 // A file that could not be loaded as a centre document: unreadable, not well-formed XML, or a
 // root element other than `centro`. A reference to an undeclared entity or namespace prefix
@@ -60,6 +86,9 @@ public:
     // attribute throws as attr() does, the first missing in the order given.
     void attrs(std::span<const std::string_view> names, std::span<std::string_view> values,
                std::string& scratch) const;
+    // The same with the names looked up once for the whole document.
+    void attrs(const AttrNames& names, std::span<std::string_view> values,
+               std::string& scratch) const;
 
     std::string name() const;
     std::size_t position() const { return position_; } // 1-based within its selection
@@ -75,6 +104,10 @@ public:
 private:
     friend class ElementList;
     friend class ItacaDocument;
+    // The values found in a record made into what attrs() gives.
+    void finishAttrs(std::span<const std::string_view> names, std::span<std::string_view> found,
+                     std::span<const bool> present, std::span<std::string_view> values,
+                     std::string& scratch) const;
     Element(ItemStore* store, _xmlNode* node, std::size_t position)
         : node_(node), store_(store), position_(position) {}
     Element(ItemStore* store, const void* section, std::size_t index, std::size_t position)
@@ -161,6 +194,7 @@ public:
               const std::function<void(ElementWriter&)>& rootContent) const;
 
 private:
+    friend class AttrNames;
     ItacaDocument(_xmlDoc* doc, std::unique_ptr<ItemStore> store, std::filesystem::path file);
     _xmlDoc* doc_ = nullptr;
     std::unique_ptr<ItemStore> store_; // outlives doc_, whose section elements point into it

@@ -242,40 +242,46 @@ bool ItemStore::find(const unsigned char* item, std::string_view name,
     return present;
 }
 
-void ItemStore::findAll(const unsigned char* item, std::span<const std::string_view> names,
-                        std::span<std::string_view> values, std::span<bool> found) const {
-    constexpr std::uint32_t kUnknown = 0xFFFFFFFF; // a name no record uses
-    if (names.size() > kMostAtOnce)
+void ItemStore::lookUp(AttrNames& names) const {
+    if (names.names_.size() > kMostAtOnce)
         throw Error("No se pueden buscar más de " + std::to_string(kMostAtOnce) +
                     " atributos a la vez");
-    std::uint32_t ids[kMostAtOnce];
-    std::size_t wanted = 0;
-    // The names asked for, as bits over the first numbers (nearly every name has one of them),
-    // so that the other attributes of the record are passed over with one test each.
-    constexpr std::size_t kMarked = 256;
-    std::uint64_t marked[kMarked / 64] = {};
-    bool unmarked = false; // a name asked for has a number beyond them
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        found[k] = false;
-        if (!idOf(names[k], ids[k])) {
-            ids[k] = kUnknown;
+    names.store_ = this;
+    for (std::size_t k = 0; k < names.names_.size(); ++k) {
+        std::uint32_t& id = names.ids_[k];
+        if (!idOf(names.names_[k], id)) {
+            id = AttrNames::kUnknown;
             continue;
         }
-        ++wanted;
-        if (ids[k] < kMarked)
-            marked[ids[k] / 64] |= std::uint64_t(1) << (ids[k] % 64);
+        ++names.known_;
+        if (id < AttrNames::kMarked)
+            names.marked_[id / 64] |= std::uint64_t(1) << (id % 64);
         else
-            unmarked = true;
+            names.unmarked_ = true;
     }
+}
+
+void ItemStore::findAll(const unsigned char* item, std::span<const std::string_view> names,
+                        std::span<std::string_view> values, std::span<bool> found) const {
+    findAll(item, AttrNames(*this, names), values, found);
+}
+
+void ItemStore::findAll(const unsigned char* item, const AttrNames& names,
+                        std::span<std::string_view> values, std::span<bool> found) const {
+    const std::size_t count = names.names_.size();
+    for (std::size_t k = 0; k < count; ++k)
+        found[k] = false;
+    std::size_t wanted = names.known_;
     const unsigned char* p = item;
     getVarint(p);
     getVarint(p);
     for (std::size_t n = getVarint(p); n > 0 && wanted > 0; --n) {
         const std::size_t id = getVarint(p);
         const std::size_t length = getVarint(p);
-        if (id < kMarked ? (marked[id / 64] >> (id % 64) & 1) != 0 : unmarked)
-            for (std::size_t k = 0; k < names.size(); ++k)
-                if (ids[k] == id && !found[k]) {
+        if (id < AttrNames::kMarked ? (names.marked_[id / 64] >> (id % 64) & 1) != 0
+                                    : names.unmarked_)
+            for (std::size_t k = 0; k < count; ++k)
+                if (names.ids_[k] == id && !found[k]) {
                     values[k] = std::string_view(reinterpret_cast<const char*>(p), length);
                     found[k] = true;
                     --wanted;

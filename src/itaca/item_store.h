@@ -15,6 +15,8 @@
 // looks below the section elements. Before the tree is written or one of these elements changed,
 // the records of its section become tree elements again, in the same order.
 
+#include "itaca/document.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -62,9 +64,14 @@ public:
     bool find(const unsigned char* item, std::string_view name, std::string_view* value) const;
     // The same for several names at once (kMostAtOnce at most), in one pass over the record:
     // found[i] tells whether values[i] was set.
-    static constexpr std::size_t kMostAtOnce = 8;
+    static constexpr std::size_t kMostAtOnce = AttrNames::kMost;
     void findAll(const unsigned char* item, std::span<const std::string_view> names,
                  std::span<std::string_view> values, std::span<bool> found) const;
+    // The same with the names looked up already; `names` was made for this store.
+    void findAll(const unsigned char* item, const AttrNames& names,
+                 std::span<std::string_view> values, std::span<bool> found) const;
+    // Looks the names up for AttrNames.
+    void lookUp(AttrNames& names) const;
 
     // The number of a name, when any record uses it.
     bool idOf(std::string_view name, std::uint32_t& id) const;

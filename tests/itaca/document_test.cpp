@@ -142,12 +142,17 @@ TEST_F(TempDir, SeveralAttributesReadAtOnceAsOneByOne) {
     const ElementList aulas = doc->select("/centro/aulas/aula");
     ASSERT_EQ(aulas.count(), 3u);
     const std::string_view names[] = {"nombre", "codigo", "nombre"};
+    const AttrNames lookedUp(*doc, names);
     std::string scratch = "left over";
     for (std::size_t i = 0; i < aulas.count(); ++i) {
         std::string_view values[3];
         aulas.item(i).attrs(names, values, scratch);
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_EQ(values[k], aulas.item(i).attr(names[k])) << i << " " << names[k];
+        std::string_view again[3];
+        aulas.item(i).attrs(lookedUp, again, scratch);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(again[k], aulas.item(i).attr(names[k])) << i << " " << names[k];
     }
     const std::string_view converted[] = {"sala", "codigo", "nombre", "sala"};
     std::string_view four[4];
@@ -170,6 +175,14 @@ TEST_F(TempDir, SeveralAttributesReadAtOnceAsOneByOne) {
     std::string_view three[3];
     EXPECT_EQ(errorOf([&] { aulas.item(0).attrs(missing, three, scratch); }),
               "Falta el atributo 'falta' en el elemento aula 1 de /centro/aulas");
+    EXPECT_EQ(errorOf([&] { aulas.item(0).attrs(AttrNames(*doc, missing), three, scratch); }),
+              "Falta el atributo 'falta' en el elemento aula 1 de /centro/aulas");
+    // Names looked up in another document are looked up again for this one.
+    const auto other = ItacaDocument::load(dir_ / "c.xml");
+    const std::string_view codigo[] = {"codigo"};
+    std::string_view fromOther[1];
+    aulas.item(0).attrs(AttrNames(*other, codigo), fromOther, scratch);
+    EXPECT_EQ(fromOther[0], "A1");
     EXPECT_EQ(errorOf([&] { doc->select("/centro").item(0).attrs(missing, three, scratch); }),
               "Falta el atributo 'falta' en el elemento centro");
 }
