@@ -34,8 +34,8 @@ using assign::AsigtFields;
 
 // Counts one more period of a timetable line on the current row of ASIGT, filling in its
 // teacher and room when they are still blank.
-void countLine(Table& asigt, const AsigtFields& f, double horas, const std::string& teacher,
-               const std::string& roomCode) {
+void countLine(Table& asigt, const AsigtFields& f, double horas, std::string_view teacher,
+               std::string_view roomCode) {
     std::string scratch;
     asigt.edit();
     asigt.setNumber(f.horas, horas);
@@ -59,12 +59,12 @@ public:
         return 0;
     }
     // Keeps the first row added for a base row and teacher.
-    void add(std::uint32_t base, const std::string& teacher, std::uint32_t recNo) {
+    void add(std::uint32_t base, std::string_view teacher, std::uint32_t recNo) {
         if (find(base, teacher) != 0)
             return;
         if (base >= first_.size())
             first_.resize(std::size_t(base) + 1 + first_.size() / 2, kNone);
-        rows_.push_back({teacher, recNo, first_[base]});
+        rows_.push_back({std::string(teacher), recNo, first_[base]});
         first_[base] = static_cast<std::uint32_t>(rows_.size() - 1);
     }
 
@@ -171,7 +171,8 @@ void ExportRun::ApplyGroupTimetables() {
         const itaca::AttrNames lineAttributes(document, kLineAttributes);
         std::string_view lineValues[std::size(kLineAttributes)];
         std::string_view templateValue[1];
-        std::string lineScratch, templateScratch;
+        std::string lineScratch, templateScratch, teacherScratch, roomScratch, baseScratch;
+        std::string casig, cgrup; // of the base row of a further teacher's row
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
@@ -220,9 +221,11 @@ void ExportRun::ApplyGroupTimetables() {
             }
             const std::uint32_t base = asigt.recNo();
 
-            std::string teacher;
+            // The teacher's and the room's codes, read in place: PROFT and AULAT do not change
+            // in this step.
+            std::string_view teacher;
             if (profes.locate({{profDni, dni}}))
-                teacher = profes.text(profAbrev);
+                teacher = profes.text(profAbrev, teacherScratch);
             else if (!dni.empty())
                 report.emit("docente_no_encontrado", [&] {
                     return run::EventText{where(),
@@ -235,9 +238,9 @@ void ExportRun::ApplyGroupTimetables() {
                                                           : &causes::classTeacherNotFound,
                                           text::toUtf8(dni)};
                 });
-            std::string roomCode;
+            std::string_view roomCode;
             if (aulas.locate({{aulaItaca, room}}))
-                roomCode = aulas.text(aulaAbrev);
+                roomCode = aulas.text(aulaAbrev, roomScratch);
             else if (!room.empty())
                 report.emit("aula_no_encontrada", [&] {
                     return run::EventText{where(),
@@ -275,8 +278,9 @@ void ExportRun::ApplyGroupTimetables() {
 
             // A further teacher: a row of its own, with the base row's subject and group and
             // the group's fields from GRUPOST.
-            const std::string casig = asigt.text(f.casig);
-            const std::string cgrup = asigt.text(f.cgrup);
+            // Copied: the row appended below may move ASIGT's records.
+            casig.assign(asigt.text(f.casig, baseScratch));
+            cgrup.assign(asigt.text(f.cgrup, baseScratch));
             if (!grupos.locate({{grupoAbrev, cgrup}})) {
                 report.emit("grupo_no_encontrado", [&] {
                     return run::EventText{where(),
