@@ -364,11 +364,20 @@ std::size_t Table::columnOf(std::string_view name) const {
     return impl_->columnIndex(name);
 }
 
-std::size_t Table::columnOf(Field field) const {
+namespace {
+
+[[noreturn]] void foreignField(const std::string& tableText) {
+    throw Error("El campo pedido no es de la tabla " + tableText);
+}
+
+} // namespace
+
+// Private, used only here: inline, as it is on the path of every field read or written.
+inline std::size_t Table::columnOf(Field field) const {
     const Impl& t = *impl_;
     t.requireOpen();
     if (field.table_ != &t || field.column_ >= t.columns.size())
-        throw Error("El campo pedido no es de la tabla " + t.tableText());
+        foreignField(t.tableText());
     return field.column_;
 }
 
