@@ -132,13 +132,14 @@ void ExportRun::ApplyDutyTimetables() {
     }
 
     // SESIONES of every row, class rows included, from its HORAS.
+    const Table::Field horas = asigt.field("HORAS"), sesiones = asigt.field("SESIONES");
     const std::uint32_t records = asigt.recordCount();
     for (std::uint32_t recNo = 1; recNo <= records; ++recNo) {
         asigt.go(recNo);
         if (asigt.isDeleted())
             continue;
         asigt.edit();
-        asigt.setText("SESIONES", SplitIntoBlocks(assign::periodCount(asigt.number("HORAS"))));
+        asigt.setText(sesiones, SplitIntoBlocks(assign::periodCount(asigt.number(horas))));
         asigt.post();
     }
 
