@@ -35,6 +35,60 @@ std::size_t plainLength(const xmlChar* start, const xmlChar* end) {
     return length;
 }
 
+// Short values, nearly all of them, are looked at and copied in two words that overlap in the
+// middle and stay inside the value, instead of by calls made for any length.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+constexpr std::uint64_t kAmpersands = 0x2626262626262626ull;
+
+bool holdsZeroByte(std::uint64_t v) {
+    return ((v - kOnes) & ~v & kHighs) != 0;
+}
+
+template <class Word>
+void loadEnds(const unsigned char* p, std::size_t n, Word& first, Word& last) {
+    std::memcpy(&first, p, sizeof(Word));
+    std::memcpy(&last, p + n - sizeof(Word), sizeof(Word));
+}
+
+bool holdsAmpersand(const unsigned char* p, std::size_t n) {
+    if (n > 16)
+        return std::memchr(p, '&', n) != nullptr;
+    if (n >= 8) {
+        std::uint64_t a, b;
+        loadEnds(p, n, a, b);
+        return holdsZeroByte(a ^ kAmpersands) || holdsZeroByte(b ^ kAmpersands);
+    }
+    if (n >= 4) {
+        std::uint32_t a, b;
+        loadEnds(p, n, a, b);
+        return holdsZeroByte((std::uint64_t(a) << 32 | b) ^ kAmpersands);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == '&')
+            return true;
+    return false;
+}
+
+void copyShort(unsigned char* out, const unsigned char* p, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(out, p, n);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        loadEnds(p, n, a, b);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        loadEnds(p, n, a, b);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = p[i];
+    }
+}
+
 unsigned char* putPlain(unsigned char* out, const xmlChar* start, const xmlChar* end) {
     const char* p = chars(start);
     const char* const e = chars(end);
@@ -136,10 +190,10 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
         p = putVarint(p, intern(a[0]));
         const xmlChar* const value = a[3];
         const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
-        if (n < 0x80 && std::memchr(value, '&', n) == nullptr) {
+        if (n < 0x80 && !holdsAmpersand(value, n)) {
             // Nearly every value: a short one without references, its length in one byte.
             *p++ = static_cast<unsigned char>(n);
-            std::memcpy(p, value, n);
+            copyShort(p, value, n);
             p += n;
             continue;
         }

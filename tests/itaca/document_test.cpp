@@ -189,6 +189,32 @@ TEST_F(TempDir, SeveralAttributesReadAtOnceAsOneByOne) {
 
 // --- Loading ----------------------------------------------------------------------------------
 
+// Short values are looked at and copied a word at a time: a value of any length keeps every
+// byte, and an ampersand written as &#38; is found wherever it stands.
+TEST_F(TempDir, ValuesOfEveryLengthKeepEveryByte) {
+    std::string xml = "<centro><aulas>";
+    std::vector<std::string> expected;
+    for (std::size_t length = 0; length <= 20; ++length) {
+        std::string plain;
+        for (std::size_t i = 0; i < length; ++i)
+            plain += static_cast<char>('a' + i);
+        xml += "<aula nombre=\"" + plain + "\"/>";
+        expected.push_back(plain);
+        for (std::size_t at = 0; at < length; ++at) {
+            xml +=
+                "<aula nombre=\"" + plain.substr(0, at) + "&#38;" + plain.substr(at + 1) + "\"/>";
+            expected.push_back(plain.substr(0, at) + "&" + plain.substr(at + 1));
+        }
+    }
+    xml += "</aulas></centro>";
+    writeFile(dir_ / "c.xml", xml);
+    const auto doc = ItacaDocument::load(dir_ / "c.xml");
+    const ElementList aulas = doc->select("/centro/aulas/aula");
+    ASSERT_EQ(aulas.count(), expected.size());
+    for (std::size_t i = 0; i < aulas.count(); ++i)
+        EXPECT_EQ(aulas.item(i).attr("nombre"), expected[i]) << i;
+}
+
 TEST(ItacaDocument, FilesThatAreNotCentreDocumentsAreRefused) {
     struct Case {
         fs::path file;
