@@ -89,13 +89,37 @@ std::optional<std::string> readText(const Column& c, std::string_view bytes,
                                     const unsigned char* codePage);
 
 // ---- writing ----
-// A text cut to the width of the field and padded with blanks.
+// A text cut to the width of the field and padded with blanks. A field of 8 to 16 bytes, as
+// most are, is blanked in two words that overlap and then written over the same way.
 inline void writeText(const Column& c, std::string_view cp1252, char* field) {
     const auto width = static_cast<std::size_t>(c.info.length);
     const std::size_t kept = cp1252.size() < width ? cp1252.size() : width;
-    if (kept != 0) // an empty view may have no data at all
-        std::memcpy(field, cp1252.data(), kept);
-    std::memset(field + kept, ' ', width - kept);
+    if (width < 8 || width > 16) {
+        if (kept != 0) // an empty view may have no data at all
+            std::memcpy(field, cp1252.data(), kept);
+        std::memset(field + kept, ' ', width - kept);
+        return;
+    }
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    std::memcpy(field, &kBlanks, 8);
+    std::memcpy(field + width - 8, &kBlanks, 8);
+    const char* v = cp1252.data();
+    if (kept >= 8) {
+        std::uint64_t first, last;
+        std::memcpy(&first, v, 8);
+        std::memcpy(&last, v + kept - 8, 8);
+        std::memcpy(field, &first, 8);
+        std::memcpy(field + kept - 8, &last, 8);
+    } else if (kept >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, v, 4);
+        std::memcpy(&last, v + kept - 4, 4);
+        std::memcpy(field, &first, 4);
+        std::memcpy(field + kept - 4, &last, 4);
+    } else {
+        for (std::size_t i = 0; i < kept; ++i)
+            field[i] = v[i];
+    }
 }
 
 enum class WriteResult { Done, NotFinite, NoRoom, Unsupported };

@@ -328,6 +328,37 @@ TEST(FieldAccess, TextIsCutToItsWidthAndReadWithoutTrailingBlanks) {
     EXPECT_EQ(r.text("ESTUD"), "  con blancos"); // leading blanks stay
 }
 
+// Texts of every length into fields of every width up to 20 bytes (the narrow ones are written
+// a word at a time): each record holds exactly the text cut to its field and blanks after it,
+// and the neighbouring fields keep theirs.
+TEST(FieldAccess, TextsOfEveryLengthFillTheirFieldExactly) {
+    ScratchFolder dir;
+    Schema schema;
+    for (int width = 1; width <= 20; ++width)
+        schema.push_back({"W" + std::to_string(width), FieldType::Text, width});
+    auto t = Table::rebuild(workFolder(dir), "WIDTHS", schema);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t length = 0; length <= 20; ++length) {
+        t.append();
+        for (int width = 1; width <= 20; ++width)
+            t.setText("W" + std::to_string(width), letters.substr(0, length));
+        t.post();
+    }
+    t.close();
+    const std::string bytes = pelmira::testing::readFile(dir / "WIDTHS.DBF");
+    const std::size_t header = static_cast<unsigned char>(bytes[8]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(bytes[9])) << 8;
+    const std::size_t recordLength = 1 + 20 * 21 / 2;
+    for (std::size_t length = 0; length <= 20; ++length) {
+        std::string expected = " "; // live
+        for (std::size_t width = 1; width <= 20; ++width) {
+            const std::string kept = letters.substr(0, std::min(length, width));
+            expected += kept + std::string(width - kept.size(), ' ');
+        }
+        EXPECT_EQ(bytes.substr(header + length * recordLength, recordLength), expected) << length;
+    }
+}
+
 TEST(FieldAccess, NumbersAsTextAndRounding) {
     ScratchFolder dir;
     auto t = Table::rebuild(workFolder(dir), "T", {number("F"), integer("I"), text("C", 10)});
