@@ -140,18 +140,19 @@ run::RunOutcome ImportRun::run() {
 
         result.openGroupSection();
         Table& soluc = tables.soluc;
+        const Solution solution(soluc);
         for (bool more = soluc.first(); more; more = soluc.next()) {
-            if (recordKind(soluc) != RecordKind::Class)
+            if (recordKind(solution) != RecordKind::Class)
                 continue;
-            if (auto line = translateClassRecord(soluc, lookups, &report))
+            if (auto line = translateClassRecord(solution, lookups, &report))
                 result.addGroupLine(state_.templateCode, *line);
         }
 
         result.openDutySection();
         for (bool more = soluc.first(); more; more = soluc.next()) {
-            if (recordKind(soluc) != RecordKind::Duty)
+            if (recordKind(solution) != RecordKind::Duty)
                 continue;
-            if (auto line = translateDutyRecord(soluc, lookups, &report))
+            if (auto line = translateDutyRecord(solution, lookups, &report))
                 result.addDutyLine(state_.templateCode, *line);
         }
 

@@ -7,14 +7,20 @@ namespace pelmira::importing {
 
 using worktables::Table;
 
-RecordKind recordKind(const Table& soluc) {
+Solution::Solution(const Table& soluc)
+    : table(soluc), asig(soluc.field("ASIG")), tarea(soluc.field("TAREA")), dia(soluc.field("DIA")),
+      hora(soluc.field("HORA")), codGrupo(soluc.field("CODGRUPO")), prof(soluc.field("PROF")),
+      aula(soluc.field("AULA")) {}
+
+RecordKind recordKind(const Solution& soluc) {
     std::string subject, task;
-    return soluc.text("ASIG", subject) == soluc.text("TAREA", task) ? RecordKind::Duty
-                                                                    : RecordKind::Class;
+    return soluc.table.text(soluc.asig, subject) == soluc.table.text(soluc.tarea, task)
+               ? RecordKind::Duty
+               : RecordKind::Class;
 }
 
-bool isPlaced(const Table& soluc) {
-    return soluc.integer("DIA") != 0 && soluc.number("HORA") != 0.0;
+bool isPlaced(const Solution& soluc) {
+    return soluc.table.integer(soluc.dia) != 0 && soluc.table.number(soluc.hora) != 0.0;
 }
 
 std::string_view dayLetter(std::int32_t day) {
@@ -46,11 +52,11 @@ const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, cons
 // `value` is the value of `cause` that the summary names (a cp1252 code; none for nullptr). A
 // large SOLUC may give an event for most records: the texts are written in place.
 template <class Message>
-void tell(const run::StepReport* report, const Table& soluc, const char* kind,
+void tell(const run::StepReport* report, const Solution& soluc, const char* kind,
           const run::ReportCause& cause, const std::string_view* value, Message&& message) {
     if (report)
         report->write(kind, cause, [&](run::EventBuffers& t) {
-            (t.location << "SOLUC registro ").number(soluc.recNo());
+            (t.location << "SOLUC registro ").number(soluc.table.recNo());
             message(t.message);
             if (value)
                 t.value.shown(*value);
@@ -58,20 +64,20 @@ void tell(const run::StepReport* report, const Table& soluc, const char* kind,
 }
 
 // Not placed: DIA or HORA is 0 (or blank).
-bool placedOrTold(const Table& soluc, const run::StepReport* report,
+bool placedOrTold(const Solution& soluc, const run::StepReport* report,
                   const run::ReportCause& cause) {
     if (isPlaced(soluc))
         return true;
     tell(report, soluc, "no_colocado", cause, nullptr, [&](run::TextBuffer& m) {
         m << "se descarta, no está colocado (DIA ";
-        m.shown(soluc.text("DIA")) << ", HORA ";
-        m.shown(soluc.text("HORA")) << ")";
+        m.shown(soluc.table.text(soluc.dia)) << ", HORA ";
+        m.shown(soluc.table.text(soluc.hora)) << ")";
     });
     return false;
 }
 
-std::string_view dayLetterOrTold(const Table& soluc, const run::StepReport* report) {
-    const std::int32_t day = soluc.integer("DIA");
+std::string_view dayLetterOrTold(const Solution& soluc, const run::StepReport* report) {
+    const std::int32_t day = soluc.table.integer(soluc.dia);
     const std::string_view letter = dayLetter(day);
     if (letter.empty()) {
         const std::string dayText = std::to_string(day);
@@ -96,10 +102,11 @@ void leftEmpty(run::TextBuffer& m, const char* what, std::string_view code, cons
 
 // The period of the record's slot: the first DIASHORAST row whose HORA equals the text of
 // SOLUC.HORA (every day repeats the same order and times, so any row of the slot serves).
-bool lookUpPeriod(const Table& soluc, const LookupTables& t, std::string& order, std::string& from,
-                  std::string& to, const run::StepReport* report, const run::ReportCause& cause) {
+bool lookUpPeriod(const Solution& soluc, const LookupTables& t, std::string& order,
+                  std::string& from, std::string& to, const run::StepReport* report,
+                  const run::ReportCause& cause) {
     std::string scratch;
-    const std::string_view slotText = soluc.text("HORA", scratch);
+    const std::string_view slotText = soluc.table.text(soluc.hora, scratch);
     const auto& period =
         lookUp(t.slotCache, t.slots, "HORA", slotText, {"SESION_ORDEN", "HORADESDE", "HORAHASTA"});
     if (!period) {
@@ -117,7 +124,7 @@ bool lookUpPeriod(const Table& soluc, const LookupTables& t, std::string& order,
 
 } // namespace
 
-std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTables& t,
+std::optional<ClassLine> translateClassRecord(const Solution& soluc, const LookupTables& t,
                                               const run::StepReport* report) {
     if (!placedOrTold(soluc, report, causes::classNotPlaced))
         return std::nullopt;
@@ -125,7 +132,7 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     line.dia_semana = dayLetterOrTold(soluc, report);
 
     std::string groupCodeScratch;
-    const std::string_view groupCode = soluc.text("CODGRUPO", groupCodeScratch);
+    const std::string_view groupCode = soluc.table.text(soluc.codGrupo, groupCodeScratch);
     const auto& group =
         lookUp(t.groupCache, t.groups, "ABREV", groupCode, {"CLAVE", "CLAVECURSO", "ENSENANZA"});
     if (!group) {
@@ -138,7 +145,7 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     line.ensenanza = (*group)[2];
 
     std::string subjectCodeScratch;
-    const std::string_view subjectCode = soluc.text("ASIG", subjectCodeScratch);
+    const std::string_view subjectCode = soluc.table.text(soluc.asig, subjectCodeScratch);
     const auto& subject = lookUp(t.subjectCache, t.subjects, "COD", subjectCode, {"ABREV_ITACA"});
     if (!subject) {
         tell(report, soluc, "contenido_no_encontrado", causes::subjectNotFound, &subjectCode,
@@ -149,7 +156,7 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
 
     // Teacher and room are optional: a code that is not found leaves the value empty.
     std::string teacherCodeScratch;
-    const std::string_view teacherCode = soluc.text("PROF", teacherCodeScratch);
+    const std::string_view teacherCode = soluc.table.text(soluc.prof, teacherCodeScratch);
     const auto& teacher = lookUp(t.classTeacherCache, t.teachers, "ABREV", teacherCode, {"DNI"});
     if (teacher)
         line.docente = (*teacher)[0];
@@ -161,7 +168,7 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
              });
 
     std::string roomCodeScratch;
-    const std::string_view roomCode = soluc.text("AULA", roomCodeScratch);
+    const std::string_view roomCode = soluc.table.text(soluc.aula, roomCodeScratch);
     const auto& room = lookUp(t.roomCache, t.rooms, "ABREV", roomCode, {"ABREV_ITACA"});
     if (room)
         line.aula = (*room)[0];
@@ -178,7 +185,7 @@ std::optional<ClassLine> translateClassRecord(const Table& soluc, const LookupTa
     return line;
 }
 
-std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTables& t,
+std::optional<DutyLine> translateDutyRecord(const Solution& soluc, const LookupTables& t,
                                             const run::StepReport* report) {
     if (!placedOrTold(soluc, report, causes::dutyNotPlaced))
         return std::nullopt;
@@ -186,7 +193,7 @@ std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTabl
     line.dia_semana = dayLetterOrTold(soluc, report);
 
     std::string dutyCodeScratch;
-    const std::string_view dutyCode = soluc.text("ASIG", dutyCodeScratch);
+    const std::string_view dutyCode = soluc.table.text(soluc.asig, dutyCodeScratch);
     const auto& duty = lookUp(t.subjectCache, t.subjects, "COD", dutyCode, {"ABREV_ITACA"});
     if (!duty) {
         tell(report, soluc, "ocupacion_no_encontrada", causes::dutyNotFound, &dutyCode,
@@ -196,7 +203,7 @@ std::optional<DutyLine> translateDutyRecord(const Table& soluc, const LookupTabl
     line.ocupacion = (*duty)[0];
 
     std::string teacherCodeScratch;
-    const std::string_view teacherCode = soluc.text("PROF", teacherCodeScratch);
+    const std::string_view teacherCode = soluc.table.text(soluc.prof, teacherCodeScratch);
     const auto& teacher =
         lookUp(t.dutyTeacherCache, t.teachers, "ABREV", teacherCode, {"DNI", "ENSENANZA"});
     if (!teacher) {

@@ -19,11 +19,20 @@ namespace pelmira::importing {
 // A duty record carries the duty's code in both ASIG and TAREA (compared byte for byte; two
 // empty values are equal); every other record is a class record.
 enum class RecordKind { Class, Duty };
-RecordKind recordKind(const worktables::Table& soluc);
+
+// SOLUC with the fields the translations read, found once for all its records (made from the
+// table where one is given: a caller that reads many records makes it once).
+struct Solution {
+    Solution(const worktables::Table& soluc);
+    const worktables::Table& table;
+    worktables::Table::Field asig, tarea, dia, hora, codGrupo, prof, aula;
+};
+
+RecordKind recordKind(const Solution& soluc);
 
 // Placed: DIA, read as an integer, and HORA, read as a number, are both non-zero. A blank field
 // reads as 0.
-bool isPlaced(const worktables::Table& soluc);
+bool isPlaced(const Solution& soluc);
 
 // "L", "M", "X", "J", "V", "S", "D" for 1 to 7; empty for any other day number.
 std::string_view dayLetter(std::int32_t day);
@@ -70,11 +79,9 @@ struct LookupTables {
 // found (group, subject and period for a class line; duty, teacher and period for a duty line).
 // The caller has told the kind apart; these do not look at it. `report`, when given, is told
 // why a record gives no line or a line with a value left empty ("SOLUC registro N").
-std::optional<ClassLine> translateClassRecord(const worktables::Table& soluc,
-                                              const LookupTables& tables,
+std::optional<ClassLine> translateClassRecord(const Solution& soluc, const LookupTables& tables,
                                               const run::StepReport* report = nullptr);
-std::optional<DutyLine> translateDutyRecord(const worktables::Table& soluc,
-                                            const LookupTables& tables,
+std::optional<DutyLine> translateDutyRecord(const Solution& soluc, const LookupTables& tables,
                                             const run::StepReport* report = nullptr);
 
 } // namespace pelmira::importing

@@ -415,8 +415,16 @@ std::string_view Table::textAt(std::size_t column, std::string& scratch) const {
 }
 
 std::int32_t Table::integer(std::string_view field) const {
+    return integerAt(columnOf(field));
+}
+
+std::int32_t Table::integer(Field field) const {
+    return integerAt(columnOf(field));
+}
+
+std::int32_t Table::integerAt(std::size_t column) const {
     const Impl& t = *impl_;
-    const Column& c = t.column(field);
+    const Column& c = t.columns[column];
     if (c.kind == codec::Kind::Text) {
         const std::string v = t.trimmedText(c);
         if (v.empty())

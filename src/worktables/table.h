@@ -152,6 +152,7 @@ public:
     std::string text(Field field) const;
     std::string_view text(Field field, std::string& scratch) const;
     double number(Field field) const;
+    std::int32_t integer(Field field) const;
     void setText(Field field, std::string_view cp1252);
     void setNumber(Field field, double value);
     using FieldCriterion = std::pair<Field, std::string_view>;
@@ -167,6 +168,7 @@ private:
     std::string textAt(std::size_t column) const;
     std::string_view textAt(std::size_t column, std::string& scratch) const;
     double numberAt(std::size_t column) const;
+    std::int32_t integerAt(std::size_t column) const;
     void setTextAt(std::size_t column, std::string_view cp1252);
     void setNumberAt(std::size_t column, double value);
 
