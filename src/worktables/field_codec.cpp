@@ -132,6 +132,16 @@ std::optional<double> parseDecimal(std::string_view s) {
         s.remove_prefix(1);
     if (s.empty() || s.front() == '+')
         return std::nullopt;
+    // Most numbers in the tables are a few digits (a day, an hour, a count): read them as a whole
+    // number, which a double holds exactly up to 15 digits.
+    if (s.size() <= 15) {
+        std::uint64_t whole = 0;
+        std::size_t i = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            whole = whole * 10 + static_cast<std::uint64_t>(s[i++] - '0');
+        if (i == s.size())
+            return static_cast<double>(whole);
+    }
     double v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))

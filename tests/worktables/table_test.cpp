@@ -1,12 +1,14 @@
 #include "support/error_of.h"
 #include "test_support.h"
 #include "text/error.h"
+#include "worktables/field_codec.h"
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -357,6 +359,35 @@ TEST(FieldAccess, TextsOfEveryLengthFillTheirFieldExactly) {
         }
         EXPECT_EQ(bytes.substr(header + length * recordLength, recordLength), expected) << length;
     }
+}
+
+// Decimal texts as a number field holds them: plain digits are read as a whole number, every
+// other form as the general parser reads it; both give the same value.
+TEST(FieldAccess, DecimalTextsReadAsTheGeneralParserReadsThem) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"0", 0.0},
+        {"7", 7.0},
+        {"007", 7.0},
+        {"+12", 12.0},
+        {"123456789012345", 123456789012345.0},
+        {"1234567890123456", 1234567890123456.0}, // beyond 15 digits: the general parser
+        {"99999999999999999999", 1e20},
+        {"-3", -3.0},
+        {"1.5", 1.5},
+        {"2e3", 2000.0},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"++1", std::nullopt},
+        {"+-1", -1.0}, // the sign after the plus is the general parser's
+        {"1a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"inf", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(codec::parseDecimal(c.text), c.value) << c.text;
 }
 
 TEST(FieldAccess, NumbersAsTextAndRounding) {
