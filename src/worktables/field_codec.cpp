@@ -261,6 +261,16 @@ std::optional<std::string> readText(const Column& c, std::string_view b,
     case Kind::Double7:
     case Kind::DoubleLE:
     case Kind::Currency: {
+        if (c.kind == Kind::Ascii) {
+            // Digits without a leading zero, as most number fields hold, are their own shortest
+            // text: the same bytes that reading and writing the number back would give.
+            const std::string_view digits = text::trim(b, text::TrimRule::BlanksAndNuls);
+            if (!digits.empty() && digits.size() <= 15 &&
+                (digits[0] != '0' || digits.size() == 1) &&
+                std::all_of(digits.begin(), digits.end(),
+                            [](char ch) { return ch >= '0' && ch <= '9'; }))
+                return std::string(digits);
+        }
         const Number n = readNumber(c, b);
         if (n.state == Number::State::Invalid)
             return std::nullopt;

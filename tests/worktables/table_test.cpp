@@ -390,6 +390,26 @@ TEST(FieldAccess, DecimalTextsReadAsTheGeneralParserReadsThem) {
         EXPECT_EQ(codec::parseDecimal(c.text), c.value) << c.text;
 }
 
+// A number field read as text gives the shortest form of its number, whether its bytes are
+// already that form (read as they are) or not.
+TEST(FieldAccess, NumberFieldsReadAsTheirShortestText) {
+    codec::Column c;
+    c.info = {"N", 'N', 8, 2, 0};
+    c.kind = codec::Kind::Ascii;
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        {"       3", "3"},        {"      10", "10"}, {"       0", "0"},  {"     007", "7"},
+        {"    0.50", "0.5"},      {"    1.00", "1"},  {"   -2.00", "-2"}, {"        ", ""},
+        {"12345678", "12345678"}, {"3       ", "3"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(codec::readText(c, k.bytes, nullptr), std::optional<std::string>(k.text))
+            << k.bytes;
+    EXPECT_EQ(codec::readText(c, "   1x   ", nullptr), std::nullopt);
+}
+
 TEST(FieldAccess, NumbersAsTextAndRounding) {
     ScratchFolder dir;
     auto t = Table::rebuild(workFolder(dir), "T", {number("F"), integer("I"), text("C", 10)});
