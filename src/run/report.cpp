@@ -121,8 +121,16 @@ void RunReport::event(const ReportEvent& e) {
     // nothing but address space.
     if (events_.capacity() == 0)
         events_.reserve(kFirstEvents);
-    events_.push_back(ReportEvent{e.step, e.kind, keep(e.location), keep(e.message), e.cause,
-                                  keep(e.value), keep(e.subject)});
+    // Events come in runs that repeat the texts of the one before (the same message, value and
+    // template for thousands of lines of another template): a text equal to the one the last
+    // event keeps is kept once, for both.
+    const ReportEvent last = events_.empty() ? ReportEvent{} : events_.back();
+    const auto kept = [this](std::string_view text, std::string_view before) {
+        return text == before ? before : keep(text);
+    };
+    events_.push_back(ReportEvent{e.step, e.kind, kept(e.location, last.location),
+                                  kept(e.message, last.message), e.cause,
+                                  kept(e.value, last.value), kept(e.subject, last.subject)});
 }
 
 std::size_t RunReport::count(std::string_view kind) const {
