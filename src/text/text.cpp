@@ -178,7 +178,10 @@ std::string toUtf8(std::string_view cp1252) {
 }
 
 void appendToUtf8(std::string& out, std::string_view cp1252) {
-    for (char c : cp1252) {
+    // The ASCII start, nearly always the whole text, in one piece.
+    const std::size_t plain = asciiPrefix(cp1252);
+    out.append(cp1252.substr(0, plain));
+    for (char c : cp1252.substr(plain)) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80)
             out += c;
