@@ -156,8 +156,8 @@ void ExportRun::ApplyGroupTimetables() {
     std::unordered_map<std::string, NoRowsWhy> whyByClass;
     std::string classKey;
 
+    const AsigtFields f(asigt);
     if (lines.count() >= 2) {
-        const AsigtFields f(asigt);
         const Table::Field profDni = profes.field("DNI"), profAbrev = profes.field("ABREV");
         const Table::Field aulaItaca = aulas.field("ABREV_ITACA"), aulaAbrev = aulas.field("ABREV");
         const Table::Field grupoAbrev = grupos.field("ABREV"), grupoTurno = grupos.field("TURNO"),
@@ -315,16 +315,17 @@ void ExportRun::ApplyGroupTimetables() {
     }
 
     // Every class row that no line of the chosen template reached goes.
+    std::string rowScratch;
     const std::uint32_t records = asigt.recordCount();
     for (std::uint32_t recNo = 1; recNo <= records; ++recNo) {
         asigt.go(recNo);
         if (!asigt.isDeleted() && !touchedRows.contains(recNo)) {
             report.write("fila_borrada", causes::rowUnused, [&](run::EventBuffers& t) {
                 (t.location << "ASIGT registro ").number(recNo);
-                t.value.shown(asigt.text("ASIG_ITACA"));
+                t.value.shown(asigt.text(f.asigItaca, rowScratch));
                 t.subject << chosenShown;
                 t.message << "se borra la fila de grupo ";
-                t.message.shown(asigt.text("CLAVE"))
+                t.message.shown(asigt.text(f.clave, rowScratch))
                     << ", contenido " << t.value << ", ninguna línea de la plantilla "
                     << chosenShown << " la usa";
             });
