@@ -155,12 +155,21 @@ ByteBuffer LockedFile::readAll(const std::string& what) const {
 }
 
 void LockedFile::writeAllAndSync(std::initializer_list<Part> parts, const std::string& what) {
+    writeAll(parts, what);
+    flush(what);
+}
+
+void LockedFile::writeAll(std::initializer_list<Part> parts, const std::string& what) {
     std::uint64_t at = 0;
     for (const Part& part : parts) {
         check(native::writeAt(handle_, at, part.data, part.size), what);
         at += part.size;
     }
-    check(native::truncateAndSync(handle_, at), what);
+    check(native::truncate(handle_, at), what);
+}
+
+void LockedFile::flush(const std::string& what) {
+    check(native::flush(handle_), what);
 }
 
 void LockedFile::copyPermissionsFrom(const LockedFile& model) {

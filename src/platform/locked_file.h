@@ -59,6 +59,10 @@ public:
         std::size_t size;
     };
     void writeAllAndSync(std::initializer_list<Part> parts, const std::string& what);
+    // Its two halves: writing the whole content, and flushing it to the disk later (several files
+    // written first and flushed after are flushed together).
+    void writeAll(std::initializer_list<Part> parts, const std::string& what);
+    void flush(const std::string& what);
 
     // Gives the temporary file the permission bits of `model` (when that is open).
     void copyPermissionsFrom(const LockedFile& model);

@@ -58,6 +58,9 @@ Status readAll(Handle handle, ByteBuffer& bytes);
 Status writeAt(Handle handle, std::uint64_t offset, const unsigned char* data, std::size_t size);
 // Cuts the file to `size` bytes and flushes its content to the disk.
 Status truncateAndSync(Handle handle, std::uint64_t size);
+// The two halves of it: cutting, and flushing.
+Status truncate(Handle handle, std::uint64_t size);
+Status flush(Handle handle);
 
 // Gives the file `to` the permission bits of the file `from` (where the system has them).
 void copyPermissions(Handle from, Handle to);

@@ -155,7 +155,18 @@ Status writeAt(Handle handle, std::uint64_t offset, const unsigned char* data, s
 }
 
 Status truncateAndSync(Handle handle, std::uint64_t size) {
-    if (::ftruncate(fd(handle), static_cast<off_t>(size)) != 0 || ::fsync(fd(handle)) != 0)
+    const Status cut = truncate(handle, size);
+    return cut.ok() ? flush(handle) : cut;
+}
+
+Status truncate(Handle handle, std::uint64_t size) {
+    if (::ftruncate(fd(handle), static_cast<off_t>(size)) != 0)
+        return {Problem::Other, errno};
+    return {};
+}
+
+Status flush(Handle handle) {
+    if (::fsync(fd(handle)) != 0)
         return {Problem::Other, errno};
     return {};
 }

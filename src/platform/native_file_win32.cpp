@@ -181,10 +181,20 @@ Status writeAt(Handle handle, std::uint64_t offset, const unsigned char* data, s
 }
 
 Status truncateAndSync(Handle handle, std::uint64_t size) {
+    const Status cut = truncate(handle, size);
+    return cut.ok() ? flush(handle) : cut;
+}
+
+Status truncate(Handle handle, std::uint64_t size) {
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(size);
-    if (!::SetFilePointerEx(h(handle), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(h(handle)) ||
-        !::FlushFileBuffers(h(handle)))
+    if (!::SetFilePointerEx(h(handle), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(h(handle)))
+        return {Problem::Other, static_cast<long>(::GetLastError())};
+    return {};
+}
+
+Status flush(Handle handle) {
+    if (!::FlushFileBuffers(h(handle)))
         return {Problem::Other, static_cast<long>(::GetLastError())};
     return {};
 }

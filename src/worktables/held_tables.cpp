@@ -2,6 +2,8 @@
 
 #include "worktables/table_impl.h"
 
+#include <vector>
+
 namespace pelmira::worktables {
 
 HeldTables::HeldTables(WorkFolder& folder) : folder_(folder) {
@@ -32,13 +34,35 @@ void HeldTables::writeAll(bool reportFailure) {
                 platform::LockedFile::syncFolder(*dir);
         }
     } folderSync;
+    // Every table's new file is written first, then all are flushed, then all put in place: the
+    // system flushes files written together in fewer commits than one table at a time.
+    std::vector<Table::Impl*> written;
     for (HeldTablesState::Place& place : state_->places) {
         Table::Impl* table = place.table.get();
         if (table == nullptr || !table->dirty)
             continue;
         try {
+            table->writeNewFile(table->saveWhat());
+            written.push_back(table);
+        } catch (...) {
+            if (reportFailure)
+                throw;
+        }
+    }
+    std::vector<Table::Impl*> flushed;
+    for (Table::Impl* table : written) {
+        try {
+            table->newFile.flush(table->saveWhat());
+            flushed.push_back(table);
+        } catch (...) {
+            if (reportFailure)
+                throw;
+        }
+    }
+    for (Table::Impl* table : flushed) {
+        try {
             folderSync.dir = &folder_.dir();
-            table->save(table->saveWhat(), platform::LockedFile::FolderSync::Later);
+            table->putNewFileInPlace(table->saveWhat(), platform::LockedFile::FolderSync::Later);
         } catch (...) {
             if (reportFailure)
                 throw;

@@ -39,6 +39,13 @@ void checkTableName(std::string_view name, const std::string& what) {
 // Writes the whole table to a new locked file beside it and puts that in its place. The lock
 // moves to the new file with it, so the table is held throughout.
 void Table::Impl::save(const std::string& what, LockedFile::FolderSync sync) {
+    writeNewFile(what);
+    newFile.flush(what);
+    putNewFileInPlace(what, sync);
+}
+
+void Table::Impl::writeNewFile(const std::string& what) {
+    newFile = LockedFile(); // one written before and never put in place goes
     std::vector<unsigned char> head = bytes;
     const std::tm local = platform::localTime(std::time(nullptr));
     head[dbf::kDateOffset] = static_cast<unsigned char>(std::clamp(local.tm_year, 0, 255));
@@ -52,11 +59,16 @@ void Table::Impl::save(const std::string& what, LockedFile::FolderSync sync) {
                            ? std::move(replacing->fresh)
                            : LockedFile::createTemporary(path.parent_path(),
                                                          platform::pathText(path.filename()), what);
+    fresh.writeAll({{head.data(), head.size()},
+                    {data.data() + base, std::size_t(count) * recordLength},
+                    {&endOfFile, 1}},
+                   what);
+    newFile = std::move(fresh);
+}
+
+void Table::Impl::putNewFileInPlace(const std::string& what, LockedFile::FolderSync sync) {
+    LockedFile fresh = std::move(newFile);
     LockedFile* const replaced = replacing && replacing->same != nullptr ? replacing->same : &file;
-    fresh.writeAllAndSync({{head.data(), head.size()},
-                           {data.data() + base, std::size_t(count) * recordLength},
-                           {&endOfFile, 1}},
-                          what);
     fresh.copyPermissionsFrom(file);
     // The file being replaced is closed by replace() where the system needs that (Windows refuses
     // to rename over a file that is open), after the rename elsewhere.

@@ -136,6 +136,12 @@ struct Table::Impl : TableHeader, KeyReader {
     // A rebuilt table replaces the old file its `replacing` holds; another, its own `file`.
     void save(const std::string& what,
               platform::LockedFile::FolderSync sync = platform::LockedFile::FolderSync::Now);
+    // Its steps, for the tables a run writes together: the whole table written to its new file,
+    // which is then flushed (newFile.flush()) and put in place. Writing again drops a new file
+    // written before and not put in place.
+    void writeNewFile(const std::string& what);
+    void putNewFileInPlace(const std::string& what, platform::LockedFile::FolderSync sync);
+    platform::LockedFile newFile; // written by writeNewFile, not yet in place
     static std::unique_ptr<Impl> load(const std::filesystem::path& file, std::string name);
 };
 
