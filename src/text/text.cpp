@@ -237,8 +237,9 @@ std::string upper(std::string_view s, CaseRule rule) {
 bool equalsIgnoreCase(std::string_view a, std::string_view b, CaseRule rule) {
     if (a.size() != b.size())
         return false;
+    // Bytes that are the same need no folding: names compared with themselves cost no calls.
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i], rule) != upper(b[i], rule))
+        if (a[i] != b[i] && upper(a[i], rule) != upper(b[i], rule))
             return false;
     return true;
 }
