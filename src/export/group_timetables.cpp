@@ -10,6 +10,8 @@
 #include "worktables/table.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,6 +79,28 @@ private:
     };
     std::vector<std::uint32_t> first_; // by base row: its last added row in rows_
     std::vector<Row> rows_;
+};
+
+// The answers of lookups in tables that do not change while the lines are read, kept by the text
+// looked up: the lines repeat the same few hundred classes, teachers and rooms.
+template <class Answer> class AnswersByText {
+public:
+    const Answer* find(std::string_view text) const {
+        const auto it = answers_.find(text);
+        return it == answers_.end() ? nullptr : &it->second;
+    }
+    const Answer& add(std::string_view text, Answer answer) {
+        return answers_.emplace(std::string(text), std::move(answer)).first->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, Answer, Hash, std::equal_to<>> answers_;
 };
 
 } // namespace
@@ -173,6 +197,12 @@ void ExportRun::ApplyGroupTimetables() {
         std::string_view templateValue[1];
         std::string lineScratch, templateScratch, teacherScratch, roomScratch, baseScratch;
         std::string casig, cgrup; // of the base row of a further teacher's row
+        // The base row of each class (0: none), and the code of each teacher and room (none: not
+        // in its table). Rows appended below come after every base row and nothing is deleted
+        // before the end, so the first row of a class stays the same; PROFT and AULAT do not
+        // change in this step.
+        AnswersByText<std::uint32_t> baseRows;
+        AnswersByText<std::optional<std::string>> teacherCodes, roomCodes;
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
@@ -199,10 +229,16 @@ void ExportRun::ApplyGroupTimetables() {
 
             // The base row written for this group, course and subject. Rows appended below come
             // after every base row, so this is always a base row.
-            if (!asigt.locate({{f.clave, group}, {f.claveCurso, course}, {f.asigItaca, subject}})) {
+            classKey.assign(subject).append("\x1f").append(course).append("\x1f").append(group);
+            const std::uint32_t* known = baseRows.find(classKey);
+            if (known == nullptr)
+                known = &baseRows.add(
+                    classKey,
+                    asigt.locate({{f.clave, group}, {f.claveCurso, course}, {f.asigItaca, subject}})
+                        ? asigt.recNo()
+                        : 0);
+            if (*known == 0) {
                 if (report.on()) {
-                    classKey.assign(subject).append("\x1f").append(course).append("\x1f").append(
-                        group);
                     auto found = whyByClass.find(classKey);
                     if (found == whyByClass.end())
                         found = whyByClass.emplace(classKey, whyNoBaseRow(group, course, subject))
@@ -219,13 +255,18 @@ void ExportRun::ApplyGroupTimetables() {
                 }
                 continue;
             }
-            const std::uint32_t base = asigt.recNo();
+            const std::uint32_t base = *known;
+            asigt.go(base);
 
-            // The teacher's and the room's codes, read in place: PROFT and AULAT do not change
-            // in this step.
+            const std::optional<std::string>* teacherCode = teacherCodes.find(dni);
+            if (teacherCode == nullptr)
+                teacherCode = &teacherCodes.add(
+                    dni, profes.locate({{profDni, dni}})
+                             ? std::optional<std::string>(profes.text(profAbrev, teacherScratch))
+                             : std::nullopt);
             std::string_view teacher;
-            if (profes.locate({{profDni, dni}}))
-                teacher = profes.text(profAbrev, teacherScratch);
+            if (*teacherCode)
+                teacher = **teacherCode;
             else if (!dni.empty())
                 report.emit("docente_no_encontrado", [&] {
                     return run::EventText{where(),
@@ -238,9 +279,15 @@ void ExportRun::ApplyGroupTimetables() {
                                                           : &causes::classTeacherNotFound,
                                           text::toUtf8(dni)};
                 });
+            const std::optional<std::string>* roomFound = roomCodes.find(room);
+            if (roomFound == nullptr)
+                roomFound = &roomCodes.add(
+                    room, aulas.locate({{aulaItaca, room}})
+                              ? std::optional<std::string>(aulas.text(aulaAbrev, roomScratch))
+                              : std::nullopt);
             std::string_view roomCode;
-            if (aulas.locate({{aulaItaca, room}}))
-                roomCode = aulas.text(aulaAbrev, roomScratch);
+            if (*roomFound)
+                roomCode = **roomFound;
             else if (!room.empty())
                 report.emit("aula_no_encontrada", [&] {
                     return run::EventText{where(),
