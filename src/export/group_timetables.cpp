@@ -203,6 +203,12 @@ void ExportRun::ApplyGroupTimetables() {
         // change in this step.
         AnswersByText<std::uint32_t> baseRows;
         AnswersByText<std::optional<std::string>> teacherCodes, roomCodes;
+        // The fields of GRUPOST a further teacher's row copies, by group code (none: not in
+        // GRUPOST), which does not change in this step either.
+        struct GroupFields {
+            std::string turno, nivel, curso, grupo;
+        };
+        AnswersByText<std::optional<GroupFields>> groupFields;
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
@@ -328,7 +334,19 @@ void ExportRun::ApplyGroupTimetables() {
             // Copied: the row appended below may move ASIGT's records.
             casig.assign(asigt.text(f.casig, baseScratch));
             cgrup.assign(asigt.text(f.cgrup, baseScratch));
-            if (!grupos.locate({{grupoAbrev, cgrup}})) {
+            const std::optional<GroupFields>* groupFound = groupFields.find(cgrup);
+            if (groupFound == nullptr) {
+                std::optional<GroupFields> read;
+                if (grupos.locate({{grupoAbrev, cgrup}})) {
+                    std::string scratch;
+                    read = GroupFields{std::string(grupos.text(grupoTurno, scratch)),
+                                       std::string(grupos.text(grupoNivel, scratch)),
+                                       std::string(grupos.text(grupoCurso, scratch)),
+                                       std::string(grupos.text(grupoGrupo, scratch))};
+                }
+                groupFound = &groupFields.add(cgrup, std::move(read));
+            }
+            if (!*groupFound) {
                 report.emit("grupo_no_encontrado", [&] {
                     return run::EventText{where(),
                                           "se pierde, el grupo " + run::shown(cgrup) +
@@ -344,11 +362,11 @@ void ExportRun::ApplyGroupTimetables() {
             asigt.setText(f.cprof, teacher);
             asigt.setText(f.cgrup, cgrup);
             asigt.setText(f.caula, roomCode);
-            std::string scratch;
-            asigt.setText(f.turno, grupos.text(grupoTurno, scratch));
-            asigt.setText(f.nivel, grupos.text(grupoNivel, scratch));
-            asigt.setText(f.curso, grupos.text(grupoCurso, scratch));
-            asigt.setText(f.grupo, grupos.text(grupoGrupo, scratch));
+            const GroupFields& g = **groupFound;
+            asigt.setText(f.turno, g.turno);
+            asigt.setText(f.nivel, g.nivel);
+            asigt.setText(f.curso, g.curso);
+            asigt.setText(f.grupo, g.grupo);
             asigt.setNumber(f.horas, 1);
             asigt.setText(f.sesiones, assign::kClassSessions);
             asigt.setText(f.clave, group);
