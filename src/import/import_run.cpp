@@ -9,6 +9,7 @@
 #include "platform/locked_file.h"
 #include "platform/path_text.h"
 #include "run/report.h"
+#include "worktables/held_tables.h"
 #include "worktables/table.h"
 
 #include <optional>
@@ -126,8 +127,13 @@ run::RunOutcome ImportRun::run() {
                                   &causes::templateWithoutPeriods, run::shown(state_.templateCode)};
         });
 
-    horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,
-                              state_.observer);
+    {
+        // DIASHORAST is rebuilt and then filled: held meanwhile, it is written once, filled.
+        worktables::HeldTables held(folder_);
+        horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,
+                                  state_.observer);
+        held.finish();
+    }
 
     {
         // The hourglass shows from opening the tables until the result is saved.
