@@ -103,6 +103,19 @@ private:
     std::unordered_map<std::string, Answer, Hash, std::equal_to<>> answers_;
 };
 
+// The `code` of the first record of `table` whose `key` holds `value`, looked up once per value;
+// none when no record holds it.
+const std::optional<std::string>& codeFor(AnswersByText<std::optional<std::string>>& codes,
+                                          Table& table, Table::Field key, Table::Field code,
+                                          std::string_view value) {
+    if (const std::optional<std::string>* known = codes.find(value))
+        return *known;
+    std::string scratch;
+    return codes.add(value, table.locate({{key, value}})
+                                ? std::optional<std::string>(table.text(code, scratch))
+                                : std::nullopt);
+}
+
 } // namespace
 
 void ExportRun::ApplyGroupTimetables() {
@@ -195,7 +208,7 @@ void ExportRun::ApplyGroupTimetables() {
         const itaca::AttrNames lineAttributes(document, kLineAttributes);
         std::string_view lineValues[std::size(kLineAttributes)];
         std::string_view templateValue[1];
-        std::string lineScratch, templateScratch, teacherScratch, roomScratch, baseScratch;
+        std::string lineScratch, templateScratch, baseScratch;
         std::string casig, cgrup; // of the base row of a further teacher's row
         // The base row of each class (0: none), and the code of each teacher and room (none: not
         // in its table). Rows appended below come after every base row and nothing is deleted
@@ -264,15 +277,11 @@ void ExportRun::ApplyGroupTimetables() {
             const std::uint32_t base = *known;
             asigt.go(base);
 
-            const std::optional<std::string>* teacherCode = teacherCodes.find(dni);
-            if (teacherCode == nullptr)
-                teacherCode = &teacherCodes.add(
-                    dni, profes.locate({{profDni, dni}})
-                             ? std::optional<std::string>(profes.text(profAbrev, teacherScratch))
-                             : std::nullopt);
+            const std::optional<std::string>& teacherCode =
+                codeFor(teacherCodes, profes, profDni, profAbrev, dni);
             std::string_view teacher;
-            if (*teacherCode)
-                teacher = **teacherCode;
+            if (teacherCode)
+                teacher = *teacherCode;
             else if (!dni.empty())
                 report.emit("docente_no_encontrado", [&] {
                     return run::EventText{where(),
@@ -285,15 +294,11 @@ void ExportRun::ApplyGroupTimetables() {
                                                           : &causes::classTeacherNotFound,
                                           text::toUtf8(dni)};
                 });
-            const std::optional<std::string>* roomFound = roomCodes.find(room);
-            if (roomFound == nullptr)
-                roomFound = &roomCodes.add(
-                    room, aulas.locate({{aulaItaca, room}})
-                              ? std::optional<std::string>(aulas.text(aulaAbrev, roomScratch))
-                              : std::nullopt);
+            const std::optional<std::string>& roomFound =
+                codeFor(roomCodes, aulas, aulaItaca, aulaAbrev, room);
             std::string_view roomCode;
-            if (*roomFound)
-                roomCode = **roomFound;
+            if (roomFound)
+                roomCode = *roomFound;
             else if (!room.empty())
                 report.emit("aula_no_encontrada", [&] {
                     return run::EventText{where(),
