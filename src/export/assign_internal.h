@@ -38,6 +38,45 @@ struct AsigtFields {
     worktables::Table::Field turno, nivel, curso, grupo, sesiones, ctarea;
 };
 
+// The fields of a GRUPOST group that its class rows copy.
+struct GroupFields {
+    std::string turno, nivel, curso, grupo;
+};
+
+// What a class row of ASIGT holds besides its constants (SESIONES, CTAREA).
+struct ClassRow {
+    std::string_view subject;    // CASIG
+    std::string_view teacher;    // CPROF
+    std::string_view groupAbrev; // CGRUP
+    std::string_view room;       // CAULA
+    const GroupFields& group;    // TURNO, NIVEL, CURSO, GRUPO
+    double periods;              // HORAS
+    std::string_view groupKey;   // CLAVE
+    std::string_view courseKey;  // CLAVECURSO
+    std::string_view itacaCode;  // ASIG_ITACA
+};
+
+// Appends a class row to ASIGT: the rows built for every group of a contenido's course, and the
+// rows of further teachers.
+inline void appendClassRow(worktables::Table& asigt, const AsigtFields& f, const ClassRow& row) {
+    asigt.append();
+    asigt.setText(f.casig, row.subject);
+    asigt.setText(f.cprof, row.teacher);
+    asigt.setText(f.cgrup, row.groupAbrev);
+    asigt.setText(f.caula, row.room);
+    asigt.setText(f.turno, row.group.turno);
+    asigt.setText(f.nivel, row.group.nivel);
+    asigt.setText(f.curso, row.group.curso);
+    asigt.setText(f.grupo, row.group.grupo);
+    asigt.setNumber(f.horas, row.periods);
+    asigt.setText(f.sesiones, kClassSessions);
+    asigt.setText(f.clave, row.groupKey);
+    asigt.setText(f.claveCurso, row.courseKey);
+    asigt.setText(f.ctarea, kClassTask);
+    asigt.setText(f.asigItaca, row.itacaCode);
+    asigt.post();
+}
+
 // The first line of both questions of the export run.
 inline std::string importantBanner() {
     return std::string(23, ' ') + "!!! I M P O R T A N T E !!!" + std::string(25, ' ');

@@ -23,19 +23,22 @@ namespace {
 
 using worktables::Table;
 
-// The fields of a group that its class rows copy.
-struct GroupFields {
-    std::string abrev, turno, nivel, curso, grupo, clave;
+// A group as its class rows name and copy it.
+struct CourseGroup {
+    std::string abrev, clave;
+    assign::GroupFields fields;
 };
 
 // The groups of each course (by CLAVECURSO), each list in the stored order of GRUPOST. One walk
 // of the table serves every contenido: GRUPOST does not change while the rows are written.
-std::unordered_map<std::string, std::vector<GroupFields>> groupsByCourse(Table& grupos) {
-    std::unordered_map<std::string, std::vector<GroupFields>> byCourse;
+std::unordered_map<std::string, std::vector<CourseGroup>> groupsByCourse(Table& grupos) {
+    std::unordered_map<std::string, std::vector<CourseGroup>> byCourse;
     for (bool more = grupos.first(); more; more = grupos.next()) {
-        byCourse[grupos.text("CLAVECURSO")].push_back({grupos.text("ABREV"), grupos.text("TURNO"),
-                                                       grupos.text("NIVEL"), grupos.text("CURSO"),
-                                                       grupos.text("GRUPO"), grupos.text("CLAVE")});
+        byCourse[grupos.text("CLAVECURSO")].push_back(
+            {grupos.text("ABREV"),
+             grupos.text("CLAVE"),
+             {grupos.text("TURNO"), grupos.text("NIVEL"), grupos.text("CURSO"),
+              grupos.text("GRUPO")}});
     }
     return byCourse;
 }
@@ -158,23 +161,10 @@ void ExportRun::BuildAssignments() {
                             " de /centro/contenidos la llevaría a más de " + std::to_string(limit) +
                             " filas.");
 
-            for (const auto& group : groups->second) {
-                asigt.append();
-                asigt.setText(row.casig, subject);
-                asigt.setText(row.cgrup, group.abrev);
-                asigt.setText(row.caula, "");
-                asigt.setText(row.turno, group.turno);
-                asigt.setText(row.nivel, group.nivel);
-                asigt.setText(row.curso, group.curso);
-                asigt.setText(row.grupo, group.grupo);
-                asigt.setNumber(row.horas, 4);
-                asigt.setText(row.sesiones, assign::kClassSessions);
-                asigt.setText(row.clave, group.clave);
-                asigt.setText(row.claveCurso, course);
-                asigt.setText(row.ctarea, assign::kClassTask);
-                asigt.setText(row.asigItaca, code);
-                asigt.post();
-            }
+            for (const auto& group : groups->second)
+                assign::appendClassRow(
+                    asigt, row,
+                    {subject, "", group.abrev, "", group.fields, 4, group.clave, course, code});
         }
     }
 

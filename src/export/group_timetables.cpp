@@ -218,10 +218,7 @@ void ExportRun::ApplyGroupTimetables() {
         AnswersByText<std::optional<std::string>> teacherCodes, roomCodes;
         // The fields of GRUPOST a further teacher's row copies, by group code (none: not in
         // GRUPOST), which does not change in this step either.
-        struct GroupFields {
-            std::string turno, nivel, curso, grupo;
-        };
-        AnswersByText<std::optional<GroupFields>> groupFields;
+        AnswersByText<std::optional<assign::GroupFields>> groupFields;
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
             const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
@@ -339,15 +336,15 @@ void ExportRun::ApplyGroupTimetables() {
             // Copied: the row appended below may move ASIGT's records.
             casig.assign(asigt.text(f.casig, baseScratch));
             cgrup.assign(asigt.text(f.cgrup, baseScratch));
-            const std::optional<GroupFields>* groupFound = groupFields.find(cgrup);
+            const std::optional<assign::GroupFields>* groupFound = groupFields.find(cgrup);
             if (groupFound == nullptr) {
-                std::optional<GroupFields> read;
+                std::optional<assign::GroupFields> read;
                 if (grupos.locate({{grupoAbrev, cgrup}})) {
                     std::string scratch;
-                    read = GroupFields{std::string(grupos.text(grupoTurno, scratch)),
-                                       std::string(grupos.text(grupoNivel, scratch)),
-                                       std::string(grupos.text(grupoCurso, scratch)),
-                                       std::string(grupos.text(grupoGrupo, scratch))};
+                    read = assign::GroupFields{std::string(grupos.text(grupoTurno, scratch)),
+                                               std::string(grupos.text(grupoNivel, scratch)),
+                                               std::string(grupos.text(grupoCurso, scratch)),
+                                               std::string(grupos.text(grupoGrupo, scratch))};
                 }
                 groupFound = &groupFields.add(cgrup, std::move(read));
             }
@@ -362,23 +359,9 @@ void ExportRun::ApplyGroupTimetables() {
                 });
                 continue;
             }
-            asigt.append();
-            asigt.setText(f.casig, casig);
-            asigt.setText(f.cprof, teacher);
-            asigt.setText(f.cgrup, cgrup);
-            asigt.setText(f.caula, roomCode);
-            const GroupFields& g = **groupFound;
-            asigt.setText(f.turno, g.turno);
-            asigt.setText(f.nivel, g.nivel);
-            asigt.setText(f.curso, g.curso);
-            asigt.setText(f.grupo, g.grupo);
-            asigt.setNumber(f.horas, 1);
-            asigt.setText(f.sesiones, assign::kClassSessions);
-            asigt.setText(f.clave, group);
-            asigt.setText(f.claveCurso, course);
-            asigt.setText(f.ctarea, assign::kClassTask);
-            asigt.setText(f.asigItaca, subject);
-            asigt.post();
+            assign::appendClassRow(
+                asigt, f,
+                {casig, teacher, cgrup, roomCode, **groupFound, 1, group, course, subject});
             touchedRows.insert(asigt.recNo());
             teacherRows.add(base, teacher, asigt.recNo());
         }
