@@ -8,6 +8,7 @@
 #include "itaca/varint.h"
 #include "itaca/xml.h"
 #include "text/error.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,25 +69,6 @@ bool holdsAmpersand(const unsigned char* p, std::size_t n) {
         if (p[i] == '&')
             return true;
     return false;
-}
-
-void copyShort(unsigned char* out, const unsigned char* p, std::size_t n) {
-    if (n > 16) {
-        std::memcpy(out, p, n);
-    } else if (n >= 8) {
-        std::uint64_t a, b;
-        loadEnds(p, n, a, b);
-        std::memcpy(out, &a, 8);
-        std::memcpy(out + n - 8, &b, 8);
-    } else if (n >= 4) {
-        std::uint32_t a, b;
-        loadEnds(p, n, a, b);
-        std::memcpy(out, &a, 4);
-        std::memcpy(out + n - 4, &b, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = p[i];
-    }
 }
 
 unsigned char* putPlain(unsigned char* out, const xmlChar* start, const xmlChar* end) {
@@ -193,7 +175,7 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
         if (n < 0x80 && !holdsAmpersand(value, n)) {
             // Nearly every value: a short one without references, its length in one byte.
             *p++ = static_cast<unsigned char>(n);
-            copyShort(p, value, n);
+            text::copyShort(reinterpret_cast<char*>(p), chars(value), n);
             p += n;
             continue;
         }

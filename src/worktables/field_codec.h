@@ -4,6 +4,7 @@
 // written, and the DOS code pages foreign tables are read in. Pure functions over bytes, with no
 // table or file behind them.
 
+#include "text/text.h"
 #include "worktables/table.h"
 
 #include <cstdint>
@@ -103,23 +104,7 @@ inline void writeText(const Column& c, std::string_view cp1252, char* field) {
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
     std::memcpy(field, &kBlanks, 8);
     std::memcpy(field + width - 8, &kBlanks, 8);
-    const char* v = cp1252.data();
-    if (kept >= 8) {
-        std::uint64_t first, last;
-        std::memcpy(&first, v, 8);
-        std::memcpy(&last, v + kept - 8, 8);
-        std::memcpy(field, &first, 8);
-        std::memcpy(field + kept - 8, &last, 8);
-    } else if (kept >= 4) {
-        std::uint32_t first, last;
-        std::memcpy(&first, v, 4);
-        std::memcpy(&last, v + kept - 4, 4);
-        std::memcpy(field, &first, 4);
-        std::memcpy(field + kept - 4, &last, 4);
-    } else {
-        for (std::size_t i = 0; i < kept; ++i)
-            field[i] = v[i];
-    }
+    text::copyShort(field, cp1252.data(), kept);
 }
 
 enum class WriteResult { Done, NotFinite, NoRoom, Unsupported };
