@@ -235,11 +235,11 @@ void TMForm::setInteractionFactory(InteractionFactory factory) {
 std::unique_ptr<run::Interaction> TMForm::makeStandardInteraction() {
     auto ui = std::make_unique<QtInteraction>(this);
     ui->setInitialFile(state_.xmlFileName);
-    ui->setReport(report_, reportTitle_);
+    ui->setReport(report_, reportRun_);
     return ui;
 }
 
-void TMForm::runWindowed(const QString& reportTitle,
+void TMForm::runWindowed(run::ReportRun which,
                          const std::function<run::RunOutcome(run::Interaction&)>& run) {
     state_.language = toCp1252(ComboBoxValCast->currentText());
 
@@ -247,16 +247,16 @@ void TMForm::runWindowed(const QString& reportTitle,
     run::RunReport report;
     struct Reporting {
         TMForm& form;
-        Reporting(TMForm& f, run::RunReport& r, const QString& title) : form(f) {
+        Reporting(TMForm& f, run::RunReport& r, run::ReportRun which) : form(f) {
             form.report_ = &r;
-            form.reportTitle_ = title;
+            form.reportRun_ = which;
             form.state_.observer = &r;
         }
         ~Reporting() {
             form.state_.observer = nullptr;
             form.report_ = nullptr;
         }
-    } reporting{*this, report, reportTitle};
+    } reporting{*this, report, which};
 
     std::unique_ptr<run::Interaction> ui = options_.interactionFactory
                                                ? options_.interactionFactory(*this)
@@ -298,7 +298,7 @@ void TMForm::runWindowed(const QString& reportTitle,
 
 void TMForm::BExportarClick() {
     guarded(this, [this] {
-        runWindowed(QString::fromUtf8("Informe de la exportación"), [this](run::Interaction& ui) {
+        runWindowed(run::ReportRun::Export, [this](run::Interaction& ui) {
             return exporting::ExportRun(state_, exportState_, ui, workFolder()).run();
         });
     });
@@ -306,7 +306,7 @@ void TMForm::BExportarClick() {
 
 void TMForm::BImportarClick() {
     guarded(this, [this] {
-        runWindowed(QString::fromUtf8("Informe de la importación"), [this](run::Interaction& ui) {
+        runWindowed(run::ReportRun::Import, [this](run::Interaction& ui) {
             return importing::ImportRun(state_, ui, workFolder()).run();
         });
     });
@@ -328,9 +328,7 @@ void TMForm::keyPressEvent(QKeyEvent* event) {
 void TMForm::closeEvent(QCloseEvent* event) {
     if (startMode_.embedded()) {
         // The window closes whether or not the file could be written.
-        guarded(this, [this] {
-            horvex::writeTransferResult(iniPath(), state_.transferResult);
-        });
+        guarded(this, [this] { horvex::writeTransferResult(iniPath(), state_.transferResult); });
     }
     event->accept();
     HelpSystem::instance().closeWindow();

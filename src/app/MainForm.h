@@ -6,6 +6,7 @@
 #include "app/StartMode.h"
 #include "export/export_run.h"
 #include "run/interaction.h"
+#include "run/report_model.h"
 #include "run/run_state.h"
 #include "worktables/workfolder.h"
 
@@ -66,7 +67,7 @@ public:
     // The report of the run under way (what it drops, cuts or leaves empty), which the message of
     // a completed run offers; nullptr between runs.
     const run::RunReport* runReport() const { return report_; }
-    const QString& runReportTitle() const { return reportTitle_; }
+    QString runReportTitle() const { return QString::fromStdString(run::reportTitle(reportRun_)); }
 
 public Q_SLOTS:
     void BExportarClick();
@@ -83,7 +84,7 @@ private:
     void buildWindow();
     void embedInto(std::uint32_t handle);
     void fillClientArea(GradientPanel* panel);
-    void runWindowed(const QString& reportTitle,
+    void runWindowed(run::ReportRun which,
                      const std::function<run::RunOutcome(run::Interaction&)>& run);
     void hostGone();
 
@@ -110,7 +111,7 @@ private:
     QWindow* host_ = nullptr;          // the Horvex window, embedded on a windowing system
     bool running_ = false;             // a run's click handler is on the stack
     run::RunReport* report_ = nullptr; // the report of the run under way
-    QString reportTitle_;
+    run::ReportRun reportRun_ = run::ReportRun::Export;
 };
 
 } // namespace pelmira::app

@@ -3,6 +3,7 @@
 #include "app/EmbeddedHost.h"
 #include "app/Plantihoras.h"
 #include "app/ReportWindow.h"
+#include "platform/local_time.h"
 #include "platform/path_text.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <ctime>
 
 namespace pelmira::app {
 
@@ -121,20 +123,17 @@ void QtInteraction::message(const std::string& text) {
     throwIfHostGone();
 }
 
-void QtInteraction::setReport(const run::RunReport* report, QString title) {
+void QtInteraction::setReport(const run::RunReport* report, run::ReportRun which) {
     report_ = report;
-    reportTitle_ = std::move(title);
+    reportRun_ = which;
 }
 
-QString reportCountText(std::size_t events) {
-    return QString::fromUtf8("El informe de esta transformación tiene %1 %2.")
-        .arg(events)
-        .arg(events == 1 ? QStringLiteral("aviso") : QStringLiteral("avisos"));
+QString reportCountText(const run::ReportModel& model) {
+    return QString::fromStdString(run::closingLine(model));
 }
 
 std::filesystem::path QtInteraction::suggestedReportFile() const {
-    std::filesystem::path name = platform::pathFromText(
-        (reportTitle_.isEmpty() ? QStringLiteral("Informe") : reportTitle_).toStdString());
+    std::filesystem::path name = platform::pathFromText(run::reportTitle(reportRun_));
     name += ".txt";
     return initialFile_.empty() ? name : initialFile_.parent_path() / name;
 }
@@ -150,7 +149,10 @@ void QtInteraction::completed(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Pelmira"), messageText(text),
                     QMessageBox::NoButton, dialogParent(parent_));
     ownDialog(&box);
-    box.setInformativeText(reportCountText(report_->events().size()));
+    run::RunEnd end;
+    end.dateText = platform::localDateTimeText(platform::localTime(std::time(nullptr)));
+    const run::ReportModel model = run::buildReportModel(*report_, reportRun_, end);
+    box.setInformativeText(reportCountText(model));
     QPushButton* show = box.addButton(QStringLiteral("&Ver informe"), QMessageBox::ActionRole);
     show->setObjectName(QStringLiteral("BVerInforme"));
     QPushButton* accept = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
@@ -159,10 +161,10 @@ void QtInteraction::completed(const std::string& text) {
     // A button of a message box closes it; this one must leave it open under the report.
     if (auto* buttonBox = box.findChild<QDialogButtonBox*>())
         QObject::disconnect(show, &QAbstractButton::clicked, buttonBox, nullptr);
-    QObject::connect(show, &QAbstractButton::clicked, &box, [this, &box] {
+    QObject::connect(show, &QAbstractButton::clicked, &box, [this, &box, &model] {
         if (EmbeddedHost* host = EmbeddedHost::current(); host && host->isGone())
             return;
-        TInforme window(*report_, reportTitle_, *picker_, suggestedReportFile(), &box);
+        TInforme window(*report_, model, *picker_, suggestedReportFile(), &box);
         window.exec();
     });
     // Should a later Qt close the box all the same, it comes back until "Aceptar" closes it.

@@ -8,6 +8,7 @@
 #include "app/ReportFile.h"
 #include "run/interaction.h"
 #include "run/report.h"
+#include "run/report_model.h"
 #include "text/error.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ public:
 
     // The report of the run, which the message of a completed run offers when it holds anything
     // (the window "Informe", titled `title`); none by default. Not owned.
-    void setReport(const run::RunReport* report, QString title);
+    void setReport(const run::RunReport* report, run::ReportRun which);
     // Where the report window asks for the file to save the report in (the real dialog by
     // default). Not owned.
     void setReportFilePicker(ReportFilePicker* picker) { picker_ = picker; }
@@ -57,13 +58,13 @@ private:
     std::filesystem::path initialFile_;
     int busyDepth_ = 0;
     const run::RunReport* report_ = nullptr;
-    QString reportTitle_;
+    run::ReportRun reportRun_ = run::ReportRun::Export;
     QtReportFilePicker ownPicker_;
     ReportFilePicker* picker_ = &ownPicker_;
 };
 
-// The second line of the message of a completed run whose report holds `events` events.
-QString reportCountText(std::size_t events);
+// The second line of the message of a completed run: what its report asks the user to put right.
+QString reportCountText(const run::ReportModel& model);
 
 // Message texts join their lines with CR LF; a label wants LF only.
 QString messageText(const std::string& utf8);

@@ -55,11 +55,9 @@ QtReportFilePicker::pickReportFile(QWidget* parent, const std::filesystem::path&
     return ReportFileChoice{file, formatOfName(file).value_or(byFilter)};
 }
 
-void saveReport(const ReportFileChoice& choice, const std::vector<run::ReportEvent>& events,
-                std::string_view title) {
-    const std::string content = choice.format == ReportFormat::Html
-                                    ? run::formatReportHtml(events, title)
-                                    : run::formatReport(events, title);
+void saveReport(const ReportFileChoice& choice, const run::ReportModel& model) {
+    const std::string content = choice.format == ReportFormat::Html ? run::formatReportHtml(model)
+                                                                    : run::formatReport(model);
     platform::replaceFile(
         choice.file, [&](platform::Sink& sink) { sink.write(content.data(), content.size()); });
 }

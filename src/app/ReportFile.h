@@ -4,7 +4,7 @@
 // page, in a file the user picks. The picking goes through ReportFilePicker, so that tests can
 // answer it; the real one is Qt's own save dialog.
 
-#include "run/report.h"
+#include "run/report_model.h"
 
 #include <filesystem>
 #include <optional>
@@ -43,7 +43,6 @@ public:
 std::optional<ReportFormat> formatOfName(const std::filesystem::path& file);
 
 // Writes the report whole, or leaves the file as it was and throws pelmira::Error.
-void saveReport(const ReportFileChoice& choice, const std::vector<run::ReportEvent>& events,
-                std::string_view title);
+void saveReport(const ReportFileChoice& choice, const run::ReportModel& model);
 
 } // namespace pelmira::app

@@ -4,7 +4,7 @@
 #include "app/FormKit.h"
 #include "app/Help.h"
 #include "platform/path_text.h"
-#include "run/report_summary.h"
+#include "run/report_model.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -46,12 +47,12 @@ void setBoldItem(QTreeWidgetItem* item) {
 
 } // namespace
 
-TInforme::TInforme(const run::RunReport& report, const QString& title, ReportFilePicker& picker,
+TInforme::TInforme(const run::RunReport& report, run::ReportModel model, ReportFilePicker& picker,
                    std::filesystem::path suggested, QWidget* parent)
-    : QDialog(parent), report_(report), title_(title), picker_(picker),
+    : QDialog(parent), report_(report), model_(std::move(model)), picker_(picker),
       suggested_(std::move(suggested)) {
     setObjectName(QStringLiteral("Informe"));
-    setWindowTitle(title);
+    setWindowTitle(qs(model_.head.title));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -60,10 +61,11 @@ TInforme::TInforme(const run::RunReport& report, const QString& title, ReportFil
 
     auto* layout = new QVBoxLayout(this);
 
-    LabelTotal = new QLabel(
-        QString::fromUtf8("Lo que esta transformación ha descartado, recortado o dejado vacío: ") +
-            qs(run::noticeCount(report.events().size())) + QStringLiteral("."),
-        this);
+    QStringList head;
+    for (const std::string& line : model_.head.outcome)
+        head << qs(line);
+    head << qs(run::closingLine(model_));
+    LabelTotal = new QLabel(head.join(QLatin1Char('\n')), this);
     LabelTotal->setObjectName(QStringLiteral("LabelTotal"));
     LabelTotal->setWordWrap(true);
     layout->addWidget(LabelTotal);
@@ -128,6 +130,7 @@ TInforme::TInforme(const run::RunReport& report, const QString& title, ReportFil
     for (QTreeWidget* tree : {TreeResumen, TreeDetalle})
         connect(tree, &QTreeWidget::itemExpanded, this, &TInforme::unfold);
 
+    fillHead();
     fillSummary();
     fillDetails();
     TreeResumen->setFocus();
@@ -159,30 +162,47 @@ void TInforme::unfold(QTreeWidgetItem* item) {
     item->addChildren(children);
 }
 
+void TInforme::fillHead() {
+    auto* head =
+        new QTreeWidgetItem(TreeResumen, {QString::fromUtf8("Datos de la transformación")});
+    setBoldItem(head);
+    for (const run::HeadItem& item : model_.head.items)
+        new QTreeWidgetItem(head, {qs(item.label) + QStringLiteral(": ") + qs(item.value)});
+}
+
 void TInforme::fillSummary() {
     const auto& events = report_.events();
-    QTreeWidgetItem* heading = nullptr;
-    std::optional<run::ReportCost> current;
-    for (const run::SummaryLine& line : run::summarize(events)) {
-        if (line.cost != current) {
-            current = line.cost;
-            heading = new QTreeWidgetItem(TreeResumen, {qs(run::costHeading(line.cost))});
-            setBoldItem(heading);
-            heading->setExpanded(true);
+    const auto group = [&](std::string_view heading, const std::vector<run::SummaryLine>& lines,
+                           bool open) {
+        if (lines.empty())
+            return;
+        auto* item = new QTreeWidgetItem(TreeResumen, {qs(heading)});
+        setBoldItem(item);
+        for (const run::SummaryLine& line : lines) {
+            std::vector<const run::ReportEvent*> ofLine;
+            ofLine.reserve(line.events.size());
+            for (const std::size_t i : line.events)
+                ofLine.push_back(&events[i]);
+            foldedItem(item, qs(line.text), std::move(ofLine));
         }
-        std::vector<const run::ReportEvent*> ofLine;
-        ofLine.reserve(line.events.size());
-        for (const std::size_t i : line.events)
-            ofLine.push_back(&events[i]);
-        foldedItem(heading, qs(line.text), std::move(ofLine));
-    }
+        item->setExpanded(open);
+    };
+    std::vector<run::SummaryLine> itaca, horvex;
+    for (const run::SummaryLine& line : model_.toFix)
+        (line.place == run::FixPlace::Horvex ? horvex : itaca).push_back(line);
+    if (model_.toFix.empty() && model_.events > 0)
+        new QTreeWidgetItem(TreeResumen, {QString::fromUtf8("Nada que corregir.")});
+    group(run::fixHeading(run::FixPlace::Itaca), itaca, true);
+    group(run::fixHeading(run::FixPlace::Horvex), horvex, true);
+    group(run::rulesHeading(), model_.rules, false);
+    group(run::answersHeading(), model_.answers, false);
 }
 
 void TInforme::fillDetails() {
-    for (const run::ReportStepBlock& step : run::reportDetails(report_.events())) {
-        auto* stepItem = new QTreeWidgetItem(TreeDetalle, {qs(step.step) + QStringLiteral(" (") +
-                                                           qs(run::noticeCount(step.count())) +
-                                                           QStringLiteral(")")});
+    for (const run::ReportStepBlock& step : model_.details) {
+        auto* stepItem = new QTreeWidgetItem(
+            TreeDetalle, {qs(run::stepTitle(step.step)) + QStringLiteral(" (") +
+                          qs(run::noticeCount(step.count())) + QStringLiteral(")")});
         setBoldItem(stepItem);
         for (const run::ReportKindBlock& kind : step.kinds)
             foldedItem(stepItem,
@@ -197,7 +217,7 @@ void TInforme::BGuardarClick() {
         const std::optional<ReportFileChoice> choice = picker_.pickReportFile(this, suggested_);
         if (!choice)
             return;
-        saveReport(*choice, report_.events(), title_.toStdString());
+        saveReport(*choice, model_);
         // The next save starts where this one went.
         suggested_ = choice->file;
         LabelGuardado->setText(QString::fromUtf8("Informe guardado en ") +

@@ -1,12 +1,14 @@
 #pragma once
 
 // The report window TInforme: what a run dropped, cut or left empty, for the person who has to
-// put it right. The summary on top (by what it costs, then one line per cause), the details
-// below (by step, then by kind), each folded until opened; "Guardar…" writes the report as a
+// put it right. How the run ended on top, then the summary (what to put right, then what needs
+// no fix, one line per cause), the details below (by step, then by kind), each folded until
+// opened; "Guardar…" writes the report as a
 // file, F1 and "Ayuda" open the help on it.
 
 #include "app/ReportFile.h"
 #include "run/report.h"
+#include "run/report_model.h"
 
 #include <QDialog>
 #include <QString>
@@ -29,7 +31,7 @@ class TInforme : public QDialog {
 public:
     // `report` and `picker` must outlive the window; `title` names the run ("Informe de la
     // exportación"); `suggested` is the file the save dialog proposes.
-    TInforme(const run::RunReport& report, const QString& title, ReportFilePicker& picker,
+    TInforme(const run::RunReport& report, run::ReportModel model, ReportFilePicker& picker,
              std::filesystem::path suggested, QWidget* parent = nullptr);
 
     QTreeWidget* summaryTree() const { return TreeResumen; }
@@ -43,6 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void fillHead();
     void fillSummary();
     void fillDetails();
     // An item whose event lines are added when it is first opened.
@@ -51,7 +54,7 @@ private:
     void unfold(QTreeWidgetItem* item);
 
     const run::RunReport& report_;
-    QString title_;
+    run::ReportModel model_;
     ReportFilePicker& picker_;
     std::filesystem::path suggested_;
     std::vector<std::vector<const run::ReportEvent*>> pending_; // the events of folded items

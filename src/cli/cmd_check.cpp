@@ -70,9 +70,6 @@ private:
     std::filesystem::path path_;
 };
 
-constexpr const char* kTitle =
-    "Informe de la comprobación (no se han tocado las tablas de trabajo)";
-
 int runCheck(const Arguments& args, Environment& env) {
     run::RunReport report;
     // What the run would show (its messages, the questions and the answers taken) is not the
@@ -88,11 +85,11 @@ int runCheck(const Arguments& args, Environment& env) {
             exporting::ExportRun run(state, *ui, worktables::WorkFolder(scratch.path()));
             return run.run();
         },
-        [&](int status) {
+        [&](int status, const std::string& error) {
             if (status == kInputMissing)
                 env.err << shownByRun.str();
             else
-                env.out << run::formatReport(report.events(), kTitle);
+                env.out << reportText(report, run::ReportRun::Check, status, error);
             env.out.flush();
         });
 }

@@ -32,7 +32,7 @@ Command declareExport() {
         exportOptions(),
         [](const Arguments& args, Environment& env) {
             return runReported(
-                args, env, "Informe de la exportación",
+                args, env, run::ReportRun::Export,
                 [](run::RunState& state, run::Interaction& ui, worktables::WorkFolder folder) {
                     return exporting::ExportRun(state, ui, std::move(folder)).run();
                 });

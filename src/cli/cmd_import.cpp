@@ -26,7 +26,7 @@ Command declareImport() {
         },
         [](const Arguments& args, Environment& env) {
             return runReported(
-                args, env, "Informe de la importación",
+                args, env, run::ReportRun::Import,
                 [](run::RunState& state, run::Interaction& ui, worktables::WorkFolder folder) {
                     return importing::ImportRun(state, ui, std::move(folder)).run();
                 });

@@ -13,19 +13,22 @@ int exitStatus(run::RunOutcome outcome) {
 }
 
 int exitStatusOf(Environment& env, const std::function<run::RunOutcome()>& run,
-                 const std::function<void(int status)>& after) {
+                 const std::function<void(int status, const std::string& error)>& after) {
     int status = kFailed;
+    std::string error;
     try {
         status = exitStatus(run());
     } catch (const Error& e) {
-        env.out.flush();
-        env.err << withLfLineEnds(e.what()) << '\n';
+        error = withLfLineEnds(e.what());
     } catch (const std::exception& e) {
+        error = std::string("Error inesperado: ") + e.what();
+    }
+    if (status == kFailed) {
         env.out.flush();
-        env.err << "Error inesperado: " << e.what() << '\n';
+        env.err << error << '\n';
     }
     env.err.flush();
-    after(status);
+    after(status, error);
     return status;
 }
 

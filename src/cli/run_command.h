@@ -6,6 +6,7 @@
 #include "run/run_state.h"
 
 #include <functional>
+#include <string>
 
 namespace pelmira::cli {
 
@@ -14,8 +15,9 @@ int exitStatus(run::RunOutcome outcome);
 
 // Calls `run` and returns the exit status of how it ended: by its outcome, or kFailed when an
 // error ended it (its message on the error stream, after whatever the run printed). `after` runs
-// last on every path, given the status (the report is printed there).
+// last on every path, given the status and the error's message when one ended the run (the
+// report is printed there).
 int exitStatusOf(Environment& env, const std::function<run::RunOutcome()>& run,
-                 const std::function<void(int status)>& after);
+                 const std::function<void(int status, const std::string& error)>& after);
 
 } // namespace pelmira::cli

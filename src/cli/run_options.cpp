@@ -1,10 +1,12 @@
 #include "cli/run_options.h"
 
 #include "cli/run_command.h"
+#include "platform/local_time.h"
 #include "platform/path_text.h"
 #include "run/report.h"
 #include "text/text.h"
 
+#include <ctime>
 #include <ostream>
 
 namespace pelmira::cli {
@@ -87,7 +89,18 @@ worktables::WorkFolder workFolderFrom(const Arguments& args) {
                : worktables::WorkFolder::standard();
 }
 
-int runReported(const Arguments& args, Environment& env, const char* reportTitle,
+std::string reportText(const run::RunReport& report, run::ReportRun which, int status,
+                       const std::string& error) {
+    run::RunEnd end;
+    end.outcome = status == kCompleted      ? run::RunEnd::Outcome::Completed
+                  : status == kInputMissing ? run::RunEnd::Outcome::InputMissing
+                                            : run::RunEnd::Outcome::Failed;
+    end.error = error;
+    end.dateText = platform::localDateTimeText(platform::localTime(std::time(nullptr)));
+    return run::formatReport(run::buildReportModel(report, which, end));
+}
+
+int runReported(const Arguments& args, Environment& env, run::ReportRun which,
                 const RunStarter& run) {
     const bool wantReport = args.has(kReport);
     run::RunReport report;
@@ -100,9 +113,9 @@ int runReported(const Arguments& args, Environment& env, const char* reportTitle
             const auto ui = env.makeInteraction(answersFrom(args), env.out, env.err);
             return run(state, *ui, workFolderFrom(args));
         },
-        [&](int) {
+        [&](int status, const std::string& error) {
             if (wantReport)
-                env.out << run::formatReport(report.events(), reportTitle);
+                env.out << reportText(report, which, status, error);
             env.out.flush();
         });
 }

@@ -5,6 +5,7 @@
 
 #include "cli/cli_interaction.h"
 #include "cli/command.h"
+#include "run/report_model.h"
 #include "run/run_state.h"
 #include "worktables/workfolder.h"
 
@@ -54,7 +55,11 @@ using RunStarter = std::function<run::RunOutcome(run::RunState& state, run::Inte
 // Export and import as pelmira-cli runs them: `run` on what the options give, and with --report
 // the report titled `reportTitle` after everything the run printed, also when an error ended it.
 // Returns the exit status.
-int runReported(const Arguments& args, Environment& env, const char* reportTitle,
+int runReported(const Arguments& args, Environment& env, run::ReportRun which,
                 const RunStarter& run);
+
+// The report of a run that ended with `status` (and `error`, when one ended it).
+std::string reportText(const run::RunReport& report, run::ReportRun which, int status,
+                       const std::string& error);
 
 } // namespace pelmira::cli

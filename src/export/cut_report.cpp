@@ -1,5 +1,6 @@
 #include "export/cut_report.h"
 
+#include "export/report_causes.h"
 #include "text/text.h"
 
 #include <utility>
@@ -8,8 +9,24 @@ namespace pelmira::exporting {
 
 namespace {
 
-const run::ReportCause kCutCause{run::ReportCost::Cut,
-                                 "{n} [texto recortado|textos recortados] a los {s}: {v}"};
+// A code cut to its field may stop matching, and the user can shorten it; a name or a
+// description cut to its field only reads shorter in Horvex.
+const run::ReportCause kCodeCut{.cost = run::ReportCost::Cut,
+                                .summary =
+                                    "{n} [código recortado|códigos recortados] a los {s}: {v}",
+                                .fix = "Si Horvex debe distinguirlos, acórtelos en ITACA."};
+const run::ReportCause kTextCut{.cost = run::ReportCost::Cut,
+                                .summary = "{n} [texto recortado|textos recortados] a los {s}: {v}",
+                                .group = run::ReportGroup::Rules};
+
+const run::ReportCause& causeOfCut(const worktables::Table& table, std::string_view field) {
+    if (table.name() == "AULAT" && field == "ABREV_ITACA")
+        return causes::roomCodeCut;
+    for (const std::string_view text : {"NOMBRE", "DESCRIP", "ESTUD", "F_TOMAPOS"})
+        if (field == text)
+            return kTextCut;
+    return kCodeCut;
+}
 
 } // namespace
 
@@ -27,7 +44,7 @@ run::EventText cutEvent(const worktables::Table& table, std::string_view field,
         std::move(location),
         fieldName + " " + text::toUtf8(value) + " recortado a " + std::to_string(width) +
             " caracteres",
-        &kCutCause,
+        &causeOfCut(table, field),
         text::toUtf8(value),
         std::to_string(width) + " caracteres de " + fieldName + " en " + table.name(),
     };

@@ -4,6 +4,7 @@
 #include "export/assign_internal.h"
 #include "export/cut_report.h"
 #include "export/export_run.h"
+#include "export/line_place.h"
 #include "export/report_causes.h"
 #include "export/report_memo.h"
 #include "run/report.h"
@@ -65,11 +66,11 @@ void ExportRun::ApplyDutyTimetables() {
         if (teacherFound)
             teacher = profes.text("ABREV");
 
-        const auto where = [&] { return run::elementAt("horario_ocupacion", line.position()); };
+        const auto where = [&] { return dutyLinePlace(line); };
         if (exportState_.chosenTemplateOnly && templateOfLine != state_.templateCode) {
             report.write("otra_plantilla", causes::otherTemplateDutyLine,
                          [&](run::EventBuffers& t) {
-                             (t.location << "horario_ocupacion ").number(line.position());
+                             appendDutyLinePlace(t.location, line);
                              t.value.shown(templateOfLine);
                              t.subject << chosenShown;
                              t.message << "no se cuenta, es de la plantilla " << t.value
@@ -84,7 +85,7 @@ void ExportRun::ApplyDutyTimetables() {
                                           (dni.size() > 14 ? " (PROFT guarda solo 14 "
                                                              "caracteres del DNI)"
                                                            : "") +
-                                          "; la línea cuenta sin profesor",
+                                          "; la ocupación llega a Horvex sin profesor",
                                       dni.size() > 14 ? &causes::dutyTeacherIdTooLong
                                                       : &causes::dutyTeacherNotFound,
                                       text::toUtf8(dni)};

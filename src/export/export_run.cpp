@@ -2,6 +2,7 @@
 
 #include "export/report_memo.h"
 #include "horvex/day_hour_slots.h"
+#include "itaca/centre.h"
 #include "itaca/chooser.h"
 #include "platform/locked_file.h"
 #include "platform/path_text.h"
@@ -35,12 +36,17 @@ void ExportRun::setDocument(std::shared_ptr<const itaca::ItacaDocument> document
 }
 
 run::RunOutcome ExportRun::run() {
+    run::RunFacts* facts = run::factsOf(state_.observer);
     // A cancelled dialog keeps the file of an earlier attempt.
     if (auto picked = ui_.pickXmlFile())
         state_.xmlFileName = *picked;
+    if (facts)
+        facts->file = platform::pathText(state_.xmlFileName);
 
     std::error_code ec;
     if (state_.xmlFileName.empty() || !std::filesystem::is_regular_file(state_.xmlFileName, ec)) {
+        if (facts && !state_.xmlFileName.empty())
+            facts->missingFiles.push_back(platform::pathText(state_.xmlFileName));
         ui_.message("No existe archivo");
         if (state_.embedded)
             state_.transferResult = -1;
@@ -52,6 +58,12 @@ run::RunOutcome ExportRun::run() {
     std::shared_ptr<const itaca::ItacaDocument> document =
         itaca::ItacaDocument::load(state_.xmlFileName);
     setDocument(document);
+    if (facts) {
+        const itaca::CentreIdentity centre = itaca::centreIdentity(*document);
+        facts->documentLoaded = true;
+        facts->centreName = text::toUtf8(centre.name);
+        facts->centreCode = text::toUtf8(centre.code);
+    }
 
     exportState_.templateCount =
         static_cast<int>(document->select("/centro/plantillas_horario/plantilla_horario").count());
@@ -67,7 +79,13 @@ run::RunOutcome ExportRun::run() {
         state_.language = std::move(chosen.languageText);
         exportState_.templateShift = std::move(chosen.templateShift);
         state_.periodList = std::move(chosen.periods);
+        if (facts) {
+            facts->templateChosen = true;
+            facts->templateCode = text::toUtf8(state_.templateCode);
+        }
     }
+    if (facts)
+        facts->language = text::toUtf8(state_.language);
 
     {
         // The folder is held until the last table is written: another run on it fails here with
@@ -80,22 +98,51 @@ run::RunOutcome ExportRun::run() {
         // stands then).
         worktables::HeldTables tables(folder_);
         run::BusyGuard busy(ui_);
+        // Each step noted as it starts, so that the report of a run that fails can tell which
+        // tables were rebuilt and which one was left half done.
+        const auto step = [facts](const char* name) {
+            if (facts)
+                facts->begin(name);
+        };
+        step("BuildSubjectNames");
         BuildSubjectNames();
+        step("AddDutyNames");
         AddDutyNames();
+        step("BuildTeachers");
         BuildTeachers();
+        step("BuildRooms");
         BuildRooms();
+        step("BuildCoursesAndGroups");
         BuildCoursesAndGroups();
+        step("BuildAssignments");
         BuildAssignments();
+        step("ApplyGroupTimetables");
         ApplyGroupTimetables();
+        step("ApplyDutyTimetables");
         ApplyDutyTimetables();
+        step("PruneUnusedGroupsAndTeachers");
         PruneUnusedGroupsAndTeachers();
+        step("BuildDayHourSlots");
         BuildDayHourSlots();
+        step("GuardarTablas");
         tables.finish();
+        if (facts) {
+            facts->end();
+            facts->tablesWritten = true;
+        }
     }
 
     state_.transferResult = 1;
     ui_.completed("Proceso finalizado");
     return run::RunOutcome::Completed;
+}
+
+bool ExportRun::ask(run::Interaction::Question which, const std::string& text) {
+    const bool yes = ui_.ask(which, text);
+    if (run::RunFacts* facts = run::factsOf(state_.observer))
+        (which == run::Interaction::Question::AllTemplates ? facts->allTemplates
+                                                           : facts->pruneUnused) = yes;
+    return yes;
 }
 
 void ExportRun::BuildDayHourSlots() {

@@ -64,6 +64,9 @@ public:
     const ExportState& exportState() const { return exportState_; }
 
 private:
+    // One of the two questions, its answer noted for the report.
+    bool ask(run::Interaction::Question which, const std::string& text);
+
     run::RunState& state_;
     std::unique_ptr<ExportState> ownExportState_; // when the caller keeps none
     ExportState& exportState_;

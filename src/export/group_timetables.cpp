@@ -3,6 +3,7 @@
 
 #include "export/assign_internal.h"
 #include "export/export_run.h"
+#include "export/line_place.h"
 #include "export/report_causes.h"
 #include "export/report_memo.h"
 #include "run/report.h"
@@ -125,7 +126,7 @@ void ExportRun::ApplyGroupTimetables() {
     const auto lines = document.select("/centro/horarios_grupo/horario_grupo");
     if (lines.count() == 0)
         return;
-    if (ui_.ask(run::Interaction::Question::AllTemplates, allTemplatesQuestion()))
+    if (ask(run::Interaction::Question::AllTemplates, allTemplatesQuestion()))
         return;
 
     exportState_.chosenTemplateOnly = true;
@@ -221,14 +222,14 @@ void ExportRun::ApplyGroupTimetables() {
         AnswersByText<std::optional<assign::GroupFields>> groupFields;
         for (std::size_t i = 0; i < lines.count(); ++i) {
             const auto line = lines.item(i);
-            const auto where = [&] { return run::elementAt("horario_grupo", line.position()); };
+            const auto where = [&] { return classLinePlace(line); };
             line.attrs(templateAttribute, templateValue, templateScratch);
             if (const std::string_view plantilla = templateValue[0];
                 plantilla != state_.templateCode) {
                 // The most frequent event of all: written in place.
                 report.write("otra_plantilla", causes::otherTemplateClassLine,
                              [&](run::EventBuffers& t) {
-                                 (t.location << "horario_grupo ").number(line.position());
+                                 appendClassLinePlace(t.location, line);
                                  t.value.shown(plantilla);
                                  t.subject << chosenShown;
                                  t.message << "no se cuenta, es de la plantilla " << t.value
@@ -261,8 +262,8 @@ void ExportRun::ApplyGroupTimetables() {
                                     .first;
                     const NoRowsWhy& why = found->second;
                     report.write("sin_fila_base", *why.lineCause, [&](run::EventBuffers& t) {
-                        (t.location << "horario_grupo ").number(line.position());
-                        t.message << "se descarta, no hay fila en ASIGT para grupo ";
+                        appendClassLinePlace(t.location, line);
+                        t.message << "no llega a Horvex, no hay fila en ASIGT para grupo ";
                         t.message.shown(group) << ", curso ";
                         t.message.shown(course) << ", contenido ";
                         t.message.shown(subject) << " (" << why.why << ")";
@@ -286,7 +287,7 @@ void ExportRun::ApplyGroupTimetables() {
                                               (dni.size() > 14 ? " (PROFT guarda solo 14 "
                                                                  "caracteres del DNI)"
                                                                : "") +
-                                              "; la línea cuenta sin profesor",
+                                              "; la clase llega a Horvex sin profesor",
                                           dni.size() > 14 ? &causes::classTeacherIdTooLong
                                                           : &causes::classTeacherNotFound,
                                           text::toUtf8(dni)};
@@ -303,7 +304,7 @@ void ExportRun::ApplyGroupTimetables() {
                                               (room.size() > 10 ? " (AULAT guarda solo 10 "
                                                                   "caracteres del código)"
                                                                 : "") +
-                                              "; la línea no da aula a su fila",
+                                              "; la clase llega a Horvex sin aula",
                                           room.size() > 10 ? &causes::roomCodeTooLong
                                                            : &causes::roomNotFound,
                                           text::toUtf8(room)};
@@ -374,13 +375,13 @@ void ExportRun::ApplyGroupTimetables() {
         asigt.go(recNo);
         if (!asigt.isDeleted() && !touchedRows.contains(recNo)) {
             report.write("fila_borrada", causes::rowUnused, [&](run::EventBuffers& t) {
-                (t.location << "ASIGT registro ").number(recNo);
                 t.value.shown(asigt.text(f.asigItaca, rowScratch));
+                t.location << "clase de ";
+                t.location.shown(asigt.text(f.clave, rowScratch)) << ", contenido " << t.value;
+                (t.location << " (fila ").number(recNo) << " de ASIGT)";
                 t.subject << chosenShown;
-                t.message << "se borra la fila de grupo ";
-                t.message.shown(asigt.text(f.clave, rowScratch))
-                    << ", contenido " << t.value << ", ninguna línea de la plantilla "
-                    << chosenShown << " la usa";
+                t.message << "se quita, ninguna clase de la plantilla " << chosenShown
+                          << " es de ese grupo y contenido";
             });
             asigt.deleteRecord();
         }

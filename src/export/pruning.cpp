@@ -4,6 +4,7 @@
 #include "export/assign_internal.h"
 #include "export/export_run.h"
 #include "export/report_causes.h"
+#include "export/report_memo.h"
 #include "run/report.h"
 #include "worktables/table.h"
 
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace pelmira::exporting {
@@ -36,16 +38,22 @@ std::vector<std::uint32_t> withoutClasses(Table& table, Table& asigt, std::strin
     return idle;
 }
 
+// `repeated`: the ITACA codes that more than one group bears; a group removed under one of them
+// is the fault of the repeated code (`repeatedCause`), not of the answer.
 void removeRecords(Table& table, const std::vector<std::uint32_t>& records,
                    const run::StepReport& report, const char* kind, const char* what,
-                   const run::ReportCause& cause) {
+                   const run::ReportCause& cause,
+                   const std::unordered_set<std::string>* repeated = nullptr,
+                   const run::ReportCause* repeatedCause = nullptr) {
     for (const auto recNo : records) {
         table.go(recNo);
         report.emit(kind, [&] {
-            return run::EventText{table.name() + " registro " + std::to_string(recNo) + " (" +
-                                      run::shown(table.text("ABREV")) + ")",
-                                  std::string("se borra, ") + what + " no tiene filas en ASIGT",
-                                  &cause, run::shown(table.text("ABREV"))};
+            const bool isRepeat = repeated && repeated->contains(table.text("CLAVE"));
+            return run::EventText{
+                std::string(what) + " " + run::shown(table.text("ABREV")) + " (fila " +
+                    std::to_string(recNo) + " de " + table.name() + ")",
+                std::string("se quita, no tiene clases"), isRepeat ? repeatedCause : &cause,
+                run::shown(table.text("ABREV"))};
         });
         table.deleteRecord();
     }
@@ -65,7 +73,7 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
     // Only a group without classes raises the question; teachers without classes go whenever
     // the groups do, asked or not.
     const auto idleGroups = withoutClasses(grupos, asigt, "CGRUP");
-    if (!idleGroups.empty() && !ui_.ask(run::Interaction::Question::PruneUnused, pruneQuestion())) {
+    if (!idleGroups.empty() && !ask(run::Interaction::Question::PruneUnused, pruneQuestion())) {
         asigt.close();
         profes.close();
         grupos.close();
@@ -73,7 +81,9 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
     }
 
     const run::StepReport report(state_.observer, "PruneUnusedGroupsAndTeachers");
-    removeRecords(grupos, idleGroups, report, "grupo_quitado", "el grupo", causes::groupRemoved);
+    removeRecords(grupos, idleGroups, report, "grupo_quitado", "grupo", causes::groupRemoved,
+                  report.on() ? &memo().repeatedGroupCodes : nullptr,
+                  &causes::groupRemovedRepeated);
     // The tutors of the groups that stay, to tell which of them lose their teacher.
     std::vector<std::pair<std::string, std::string>> tutors; // group ABREV, TUTOR
     if (report.on())
@@ -89,7 +99,7 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
             profes.go(recNo);
             removedTeachers.insert(profes.text("ABREV"));
         }
-    removeRecords(profes, idleTeachers, report, "docente_quitado", "el profesor",
+    removeRecords(profes, idleTeachers, report, "docente_quitado", "profesor",
                   causes::teacherRemoved);
     profes.close();
     if (report.on())

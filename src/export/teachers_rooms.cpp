@@ -99,8 +99,11 @@ void ExportRun::BuildRooms() {
                 reportCut(report, table, "ABREV", code, where);
                 reportCut(report, table, "NOMBRE", name, where);
                 reportCut(report, table, "ABREV_ITACA", itacaCode, where);
-                roomCodes.add(report, text::left(itacaCode, 10), "aula", room.position(), itacaCode,
-                              "código", causes::roomCodeRepeated);
+                // A code cut to the field's width that meets another is the long code's fault,
+                // not a repeat in ITACA.
+                roomCodes.add(
+                    report, text::left(itacaCode, 10), "aula", room.position(), itacaCode, "código",
+                    itacaCode.size() > 10 ? causes::roomCodeCutRepeated : causes::roomCodeRepeated);
             }
 
             table.append();

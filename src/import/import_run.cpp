@@ -4,11 +4,13 @@
 #include "import/report_causes.h"
 #include "import/result_document.h"
 #include "import/solution_records.h"
+#include "itaca/centre.h"
 #include "itaca/chooser.h"
 #include "itaca/document.h"
 #include "platform/locked_file.h"
 #include "platform/path_text.h"
 #include "run/report.h"
+#include "text/text.h"
 #include "worktables/held_tables.h"
 #include "worktables/table.h"
 
@@ -77,8 +79,22 @@ run::RunOutcome ImportRun::run() {
 
     if (auto picked = ui_.pickXmlFile())
         state_.xmlFileName = *picked;
+    run::RunFacts* facts = run::factsOf(state_.observer);
+    if (facts)
+        facts->file = platform::pathText(state_.xmlFileName);
 
     if (!isExistingFile(state_.xmlFileName) || !folder_.exists("SOLUC.DBF")) {
+        if (facts) {
+            if (!isExistingFile(state_.xmlFileName))
+                facts->missingFiles.push_back(
+                    state_.xmlFileName.empty()
+                        ? std::string("el archivo XML de ITACA (no se eligió ninguno)")
+                        : "el archivo XML de ITACA " + platform::pathText(state_.xmlFileName));
+            if (!folder_.exists("SOLUC.DBF"))
+                facts->missingFiles.push_back("el horario de Horvex, SOLUC.DBF, en la carpeta "
+                                              "de trabajo " +
+                                              platform::pathText(folder_.dir()));
+        }
         ui_.message(kInputMissing);
         if (state_.embedded)
             state_.transferResult = -1;
@@ -90,6 +106,13 @@ run::RunOutcome ImportRun::run() {
     // The chooser reads this same document, and the result is built in it.
     const std::shared_ptr<itaca::ItacaDocument> document =
         itaca::ItacaDocument::load(state_.xmlFileName);
+    if (facts) {
+        const itaca::CentreIdentity centre = itaca::centreIdentity(*document);
+        facts->documentLoaded = true;
+        facts->centreName = text::toUtf8(centre.name);
+        facts->centreCode = text::toUtf8(centre.code);
+        facts->language = text::toUtf8(state_.language);
+    }
 
     // The work folder is held from the first table read to the saved result: another run on it
     // fails with "en uso" instead of rebuilding tables while this one translates through them.
@@ -116,6 +139,10 @@ run::RunOutcome ImportRun::run() {
         itaca::ChooserResult chosen = chooser.result();
         state_.templateCode = std::move(chosen.templateCode);
         state_.periodList = std::move(chosen.periods);
+        if (facts) {
+            facts->templateChosen = true;
+            facts->templateCode = text::toUtf8(state_.templateCode);
+        }
     }
 
     const run::StepReport report(state_.observer, "Importar");
@@ -133,7 +160,11 @@ run::RunOutcome ImportRun::run() {
         horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,
                                   state_.observer);
         held.finish();
+        if (facts)
+            facts->dayHourSlotsRebuilt = true;
     }
+    if (facts)
+        facts->begin("Importar");
 
     {
         // The hourglass shows from opening the tables until the result is saved.
@@ -165,6 +196,11 @@ run::RunOutcome ImportRun::run() {
         tables.close();
 
         result.save(resultFileName(state_.xmlFileName));
+        if (facts) {
+            facts->end();
+            facts->resultWritten = true;
+            facts->resultFile = platform::pathText(resultFileName(state_.xmlFileName));
+        }
     }
 
     state_.transferResult = 1;

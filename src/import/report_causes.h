@@ -12,53 +12,107 @@ using run::ReportCause;
 using run::ReportCost;
 
 inline constexpr ReportCause templateWithoutPeriods{
-    ReportCost::Lost, "La plantilla {v} no tiene sesiones de lunes: DIASHORAST queda vacía y "
-                      "ningún registro de SOLUC llega a ITACA"};
+    .cost = ReportCost::Lost,
+    .summary = "La plantilla {v} no tiene sesiones de lunes: DIASHORAST queda vacía y "
+               "ningún registro de SOLUC llega a ITACA",
+    .place = run::FixPlace::Itaca,
+    .fix = "Elija la plantilla con la que exportó, o añádale sus sesiones en ITACA, y vuelva a "
+           "importar."};
 
 // Lines that do not reach ITACA.
 inline constexpr ReportCause classNotPlaced{
-    ReportCost::Lost, "{n} [línea de horario no llega|líneas de horario no llegan] a ITACA porque "
-                      "Horvex no [la ha colocado|las ha colocado] (DIA u HORA 0)"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de horario no llega|líneas de horario no llegan] a ITACA porque "
+               "Horvex no [la ha colocado|las ha colocado] (DIA u HORA 0)",
+    .place = run::FixPlace::Horvex,
+    .fix = "Colóquelas en Horvex y vuelva a importar."};
 inline constexpr ReportCause dutyNotPlaced{
-    ReportCost::Lost, "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA "
-                      "porque Horvex no [la ha colocado|las ha colocado] (DIA u HORA 0)"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA "
+               "porque Horvex no [la ha colocado|las ha colocado] (DIA u HORA 0)",
+    .place = run::FixPlace::Horvex,
+    .fix = "Colóquelas en Horvex y vuelva a importar."};
 inline constexpr ReportCause groupNotFound{
-    ReportCost::Lost, "{n} [línea de horario no llega|líneas de horario no llegan] a ITACA: <el "
-                      "grupo|los grupos> {v} no <está|están> en GRUPOST"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de horario no llega|líneas de horario no llegan] a ITACA: <el "
+               "grupo|los grupos> {v} no <está|están> en GRUPOST",
+    .place = run::FixPlace::Horvex,
+    .fix = "Horvex tiene datos que no vienen de la última exportación de este archivo: vuelva a "
+           "exportar, calcule el horario en Horvex y vuelva a importar."};
 inline constexpr ReportCause subjectNotFound{
-    ReportCost::Lost, "{n} [línea de horario no llega|líneas de horario no llegan] a ITACA: <la "
-                      "asignatura|las asignaturas> {v} no <está|están> en ASIGNOMT"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de horario no llega|líneas de horario no llegan] a ITACA: <la "
+               "asignatura|las asignaturas> {v} no <está|están> en ASIGNOMT",
+    .place = run::FixPlace::Horvex,
+    .fix = "Horvex tiene datos que no vienen de la última exportación de este archivo: vuelva a "
+           "exportar, calcule el horario en Horvex y vuelva a importar."};
 inline constexpr ReportCause classPeriodNotFound{
-    ReportCost::Lost, "{n} [línea de horario no llega|líneas de horario no llegan] a ITACA: <la "
-                      "sesión|las sesiones> {v} no <está|están> en la plantilla"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de horario no llega|líneas de horario no llegan] a ITACA: <la "
+               "sesión|las sesiones> {v} no <está|están> en la plantilla",
+    .place = run::FixPlace::Horvex,
+    .fix = "Importe con la plantilla con la que exportó, o vuelva a exportar con esta y a calcular "
+           "el horario."};
 inline constexpr ReportCause dutyNotFound{
-    ReportCost::Lost, "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA: "
-                      "<la ocupación|las ocupaciones> {v} no <está|están> en ASIGNOMT"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA: "
+               "<la ocupación|las ocupaciones> {v} no <está|están> en ASIGNOMT",
+    .place = run::FixPlace::Horvex,
+    .fix = "Horvex tiene datos que no vienen de la última exportación de este archivo: vuelva a "
+           "exportar, calcule el horario en Horvex y vuelva a importar."};
 inline constexpr ReportCause dutyTeacherNotFound{
-    ReportCost::Lost, "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA: "
-                      "<el profesor|los profesores> {v} no <está|están> en PROFT"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA: "
+               "<el profesor|los profesores> {v} no <está|están> en PROFT",
+    .place = run::FixPlace::Horvex,
+    .fix = "Horvex tiene datos que no vienen de la última exportación de este archivo: vuelva a "
+           "exportar, calcule el horario en Horvex y vuelva a importar."};
 inline constexpr ReportCause dutyWithoutTeacher{
-    ReportCost::Lost, "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA "
-                      "porque Horvex no [le dio|les dio] profesor"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA "
+               "porque Horvex no [le dio|les dio] profesor",
+    .place = run::FixPlace::Horvex,
+    .fix = "Asígneles profesor en Horvex y vuelva a importar."};
 inline constexpr ReportCause dutyPeriodNotFound{
-    ReportCost::Lost, "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA: "
-                      "<la sesión|las sesiones> {v} no <está|están> en la plantilla"};
+    .cost = ReportCost::Lost,
+    .summary = "{n} [línea de ocupación no llega|líneas de ocupación no llegan] a ITACA: "
+               "<la sesión|las sesiones> {v} no <está|están> en la plantilla",
+    .place = run::FixPlace::Horvex,
+    .fix = "Importe con la plantilla con la que exportó, o vuelva a exportar con esta y a calcular "
+           "el horario."};
 
 // Lines that reach ITACA with a value left empty.
 inline constexpr ReportCause classTeacherNotFound{
-    ReportCost::Empty, "{n} [línea de horario llega|líneas de horario llegan] a ITACA sin "
-                       "profesor: <el profesor|los profesores> {v} no <está|están> en PROFT"};
+    .cost = ReportCost::Empty,
+    .summary = "{n} [línea de horario llega|líneas de horario llegan] a ITACA sin "
+               "profesor: <el profesor|los profesores> {v} no <está|están> en PROFT",
+    .place = run::FixPlace::Horvex,
+    .fix = "Horvex tiene datos que no vienen de la última exportación de este archivo: vuelva a "
+           "exportar, calcule el horario en Horvex y vuelva a importar."};
 inline constexpr ReportCause classWithoutTeacher{
-    ReportCost::Empty, "{n} [línea de horario llega|líneas de horario llegan] a ITACA sin "
-                       "profesor porque Horvex no [le dio|les dio] profesor"};
+    .cost = ReportCost::Empty,
+    .summary = "{n} [línea de horario llega|líneas de horario llegan] a ITACA sin "
+               "profesor porque Horvex no [le dio|les dio] profesor",
+    .place = run::FixPlace::Horvex,
+    .fix = "Si deben tenerlo, asígneselo en Horvex y vuelva a importar."};
 inline constexpr ReportCause roomNotFound{
-    ReportCost::Empty, "{n} [línea de horario llega|líneas de horario llegan] a ITACA sin aula: "
-                       "<el aula|las aulas> {v} no <está|están> en AULAT"};
+    .cost = ReportCost::Empty,
+    .summary = "{n} [línea de horario llega|líneas de horario llegan] a ITACA sin aula: "
+               "<el aula|las aulas> {v} no <está|están> en AULAT",
+    .place = run::FixPlace::Horvex,
+    .fix = "Horvex tiene datos que no vienen de la última exportación de este archivo: vuelva a "
+           "exportar, calcule el horario en Horvex y vuelva a importar."};
 inline constexpr ReportCause classWithoutRoom{
-    ReportCost::Empty, "{n} [línea de horario llega|líneas de horario llegan] a ITACA sin aula "
-                       "porque Horvex no [le dio|les dio] aula"};
+    .cost = ReportCost::Empty,
+    .summary = "{n} [línea de horario llega|líneas de horario llegan] a ITACA sin aula "
+               "porque Horvex no [le dio|les dio] aula",
+    .place = run::FixPlace::Horvex,
+    .fix = "Si deben tenerla, asígnesela en Horvex y vuelva a importar."};
 inline constexpr ReportCause dayOutOfWeek{
-    ReportCost::Empty, "{n} [línea llega|líneas llegan] a ITACA sin día de la semana: <el DIA|los "
-                       "DIA> {v} no <es|son> de 1 a 7"};
+    .cost = ReportCost::Empty,
+    .summary = "{n} [línea llega|líneas llegan] a ITACA sin día de la semana: <el DIA|los "
+               "DIA> {v} no <es|son> de 1 a 7",
+    .place = run::FixPlace::Horvex,
+    .fix = "Corrija el día de esas clases en Horvex y vuelva a importar."};
 
 } // namespace pelmira::importing::causes

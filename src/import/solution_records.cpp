@@ -51,12 +51,34 @@ const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, cons
 // Tells `report` (when there is one) about the current record: `message` writes the text and
 // `value` is the value of `cause` that the summary names (a cp1252 code; none for nullptr). A
 // large SOLUC may give an event for most records: the texts are written in place.
+// The record as Horvex shows it: "clase de Horvex: grupo 1A, día 2, hora 3, asignatura MAT,
+// profesor P1, aula A1 (registro 12 de SOLUC)"; a duty names its duty and teacher.
+void appendRecordPlace(run::TextBuffer& out, const Solution& soluc) {
+    std::string scratch;
+    const auto named = [&](const char* label, Table::Field field) {
+        out << label;
+        out.shown(soluc.table.text(field, scratch));
+    };
+    if (recordKind(soluc) == RecordKind::Duty) {
+        named("ocupación de Horvex ", soluc.asig);
+        named(": profesor ", soluc.prof);
+    } else {
+        named("clase de Horvex: grupo ", soluc.codGrupo);
+        named(", asignatura ", soluc.asig);
+        named(", profesor ", soluc.prof);
+        named(", aula ", soluc.aula);
+    }
+    named(", día ", soluc.dia);
+    named(", hora ", soluc.hora);
+    (out << " (registro ").number(soluc.table.recNo()) << " de SOLUC)";
+}
+
 template <class Message>
 void tell(const run::StepReport* report, const Solution& soluc, const char* kind,
           const run::ReportCause& cause, const std::string_view* value, Message&& message) {
     if (report)
         report->write(kind, cause, [&](run::EventBuffers& t) {
-            (t.location << "SOLUC registro ").number(soluc.table.recNo());
+            appendRecordPlace(t.location, soluc);
             message(t.message);
             if (value)
                 t.value.shown(*value);
@@ -69,9 +91,7 @@ bool placedOrTold(const Solution& soluc, const run::StepReport* report,
     if (isPlaced(soluc))
         return true;
     tell(report, soluc, "no_colocado", cause, nullptr, [&](run::TextBuffer& m) {
-        m << "se descarta, no está colocado (DIA ";
-        m.shown(soluc.table.text(soluc.dia)) << ", HORA ";
-        m.shown(soluc.table.text(soluc.hora)) << ")";
+        m << "no llega a ITACA, Horvex no la ha colocado en el horario";
     });
     return false;
 }
@@ -91,12 +111,21 @@ std::string_view dayLetterOrTold(const Solution& soluc, const run::StepReport* r
 
 // "se descarta, el grupo 1A no está en GRUPOST" / "el aula A1 no está en AULAT; aula queda vacía"
 void dropped(run::TextBuffer& m, const char* what, std::string_view code, const char* table) {
-    m << "se descarta, " << what << " ";
+    if (code.empty()) {
+        m << "no llega a ITACA, Horvex no le dio " << what;
+        return;
+    }
+    m << "no llega a ITACA: " << what << " ";
     m.shown(code) << " no está en " << table;
 }
+// "the room A1 is not in AULAT": the value left empty; with no code, what Horvex did.
 void leftEmpty(run::TextBuffer& m, const char* what, std::string_view code, const char* table,
                const char* outcome) {
-    m << what << " ";
+    if (code.empty()) {
+        m << "Horvex no le dio " << what << "; " << outcome;
+        return;
+    }
+    m << "el " << what << " ";
     m.shown(code) << " no está en " << table << "; " << outcome;
 }
 
@@ -111,8 +140,8 @@ bool lookUpPeriod(const Solution& soluc, const LookupTables& t, std::string& ord
         lookUp(t.slotCache, t.slots, "HORA", slotText, {"SESION_ORDEN", "HORADESDE", "HORAHASTA"});
     if (!period) {
         tell(report, soluc, "sesion_no_encontrada", cause, &slotText, [&](run::TextBuffer& m) {
-            m << "se descarta, la sesión ";
-            m.shown(slotText) << " no está en la plantilla";
+            m << "no llega a ITACA, la hora ";
+            m.shown(slotText) << " no es una sesión de la plantilla";
         });
         return false;
     }
@@ -137,7 +166,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
         lookUp(t.groupCache, t.groups, "ABREV", groupCode, {"CLAVE", "CLAVECURSO", "ENSENANZA"});
     if (!group) {
         tell(report, soluc, "grupo_no_encontrado", causes::groupNotFound, &groupCode,
-             [&](run::TextBuffer& m) { dropped(m, "el grupo", groupCode, "GRUPOST"); });
+             [&](run::TextBuffer& m) { dropped(m, "grupo", groupCode, "GRUPOST"); });
         return std::nullopt;
     }
     line.grupo = (*group)[0];
@@ -149,7 +178,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
     const auto& subject = lookUp(t.subjectCache, t.subjects, "COD", subjectCode, {"ABREV_ITACA"});
     if (!subject) {
         tell(report, soluc, "contenido_no_encontrado", causes::subjectNotFound, &subjectCode,
-             [&](run::TextBuffer& m) { dropped(m, "el contenido", subjectCode, "ASIGNOMT"); });
+             [&](run::TextBuffer& m) { dropped(m, "asignatura", subjectCode, "ASIGNOMT"); });
         return std::nullopt;
     }
     line.contenido = (*subject)[0];
@@ -164,7 +193,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
         tell(report, soluc, "docente_no_encontrado",
              teacherCode.empty() ? causes::classWithoutTeacher : causes::classTeacherNotFound,
              &teacherCode, [&](run::TextBuffer& m) {
-                 leftEmpty(m, "el profesor", teacherCode, "PROFT", "docente queda vacío");
+                 leftEmpty(m, "profesor", teacherCode, "PROFT", "llega a ITACA sin profesor");
              });
 
     std::string roomCodeScratch;
@@ -176,7 +205,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
         tell(report, soluc, "aula_no_encontrada",
              roomCode.empty() ? causes::classWithoutRoom : causes::roomNotFound, &roomCode,
              [&](run::TextBuffer& m) {
-                 leftEmpty(m, "el aula", roomCode, "AULAT", "aula queda vacía");
+                 leftEmpty(m, "aula", roomCode, "AULAT", "llega a ITACA sin aula");
              });
 
     if (!lookUpPeriod(soluc, t, line.sesion_orden, line.hora_desde, line.hora_hasta, report,
@@ -197,7 +226,7 @@ std::optional<DutyLine> translateDutyRecord(const Solution& soluc, const LookupT
     const auto& duty = lookUp(t.subjectCache, t.subjects, "COD", dutyCode, {"ABREV_ITACA"});
     if (!duty) {
         tell(report, soluc, "ocupacion_no_encontrada", causes::dutyNotFound, &dutyCode,
-             [&](run::TextBuffer& m) { dropped(m, "la ocupación", dutyCode, "ASIGNOMT"); });
+             [&](run::TextBuffer& m) { dropped(m, "ocupación", dutyCode, "ASIGNOMT"); });
         return std::nullopt;
     }
     line.ocupacion = (*duty)[0];
@@ -210,7 +239,7 @@ std::optional<DutyLine> translateDutyRecord(const Solution& soluc, const LookupT
         tell(report, soluc, "docente_no_encontrado",
              teacherCode.empty() ? causes::dutyWithoutTeacher : causes::dutyTeacherNotFound,
              &teacherCode,
-             [&](run::TextBuffer& m) { dropped(m, "el profesor", teacherCode, "PROFT"); });
+             [&](run::TextBuffer& m) { dropped(m, "profesor", teacherCode, "PROFT"); });
         return std::nullopt;
     }
     line.docente = (*teacher)[0];

@@ -54,6 +54,17 @@ std::string_view kindHeading(std::string_view code) {
     return code;
 }
 
+void RunFacts::begin(std::string_view step) {
+    end();
+    stepRunning = step;
+}
+
+void RunFacts::end() {
+    if (!stepRunning.empty())
+        stepsDone.push_back(std::move(stepRunning));
+    stepRunning.clear();
+}
+
 std::string ReportEvent::line() const {
     std::string s;
     s.reserve(location.size() + 2 + message.size());
@@ -67,8 +78,9 @@ constexpr std::size_t kFirstEvents = 64 * 1024;
 } // namespace
 
 RunReport::RunReport(RunReport&& other) noexcept
-    : events_(std::move(other.events_)), blocks_(std::move(other.blocks_)),
-      free_(std::exchange(other.free_, nullptr)), left_(std::exchange(other.left_, 0)) {
+    : events_(std::move(other.events_)), facts_(std::move(other.facts_)),
+      blocks_(std::move(other.blocks_)), free_(std::exchange(other.free_, nullptr)),
+      left_(std::exchange(other.left_, 0)) {
     other.events_.clear();
     other.blocks_.clear();
 }
@@ -78,6 +90,7 @@ RunReport& RunReport::operator=(RunReport&& other) noexcept {
         for (char* block : blocks_)
             delete[] block;
         events_ = std::move(other.events_);
+        facts_ = std::move(other.facts_);
         blocks_ = std::move(other.blocks_);
         free_ = std::exchange(other.free_, nullptr);
         left_ = std::exchange(other.left_, 0);
@@ -129,8 +142,8 @@ void RunReport::event(const ReportEvent& e) {
         return text == before ? before : keep(text);
     };
     events_.push_back(ReportEvent{e.step, e.kind, kept(e.location, last.location),
-                                  kept(e.message, last.message), e.cause,
-                                  kept(e.value, last.value), kept(e.subject, last.subject)});
+                                  kept(e.message, last.message), e.cause, kept(e.value, last.value),
+                                  kept(e.subject, last.subject)});
 }
 
 std::size_t RunReport::count(std::string_view kind) const {
@@ -177,30 +190,6 @@ std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& event
         kind->events.push_back(&e);
     }
     return steps;
-}
-
-std::string formatReport(const std::vector<ReportEvent>& events, std::string_view title) {
-    std::string out(title);
-    out += '\n';
-    if (events.empty()) {
-        out += "Sin avisos: no se ha descartado, recortado ni dejado vacío nada.\n";
-        return out;
-    }
-
-    out += '\n';
-    out += formatSummary(summarize(events));
-    out += "\nDetalle\n";
-    for (const auto& step : reportDetails(events)) {
-        out += "\n" + step.step + " (" + noticeCount(step.count()) + ")\n";
-        for (const auto& k : step.kinds) {
-            out += "  " + std::string(kindHeading(k.kind)) + " [" + k.kind +
-                   "]: " + std::to_string(k.events.size()) + "\n";
-            for (const auto* e : k.events)
-                out += "    " + e->line() + "\n";
-        }
-    }
-    out += "\nTotal: " + noticeCount(events.size()) + ".\n";
-    return out;
 }
 
 void KeyOwners::add(const StepReport& report, std::string_view key, const char* elementName,
@@ -256,8 +245,8 @@ std::string elementAt(std::string_view name, std::size_t position, std::string_v
     const auto end = std::to_chars(digits, digits + sizeof digits, position).ptr;
     const std::string_view number(digits, std::size_t(end - digits));
     if (key.empty())
-        return joined({name, " ", number});
-    return joined({name, " ", number, " (", text::toUtf8(key), ")"});
+        return joined({name, " en la posición ", number});
+    return joined({name, " ", text::toUtf8(key), " (posición ", number, ")"});
 }
 
 std::string shown(std::string_view cp1252) {

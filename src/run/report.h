@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,9 +35,45 @@ enum class ReportCost {
 // distinct values ("LABORATORIO0 a LABORATORIO3"), {s} the subject; [one|many] chooses by the
 // number of events, <one|many> by the number of distinct values. "{n} [línea|líneas] de horario
 // sin aula: <el código|los códigos> {v} no <cabe|caben> en los 10 caracteres de AULAT".
+//
+// Where a cause belongs in the summary: something the user has to put right (in ITACA or in
+// Horvex), something the exchange does not carry by its own rules, or what follows from the
+// user's answers to the questions and from the template chosen.
+enum class ReportGroup {
+    Fix,
+    Rules,
+    Answers,
+};
+
+// Where a cause to fix is put right.
+enum class FixPlace {
+    Itaca,
+    Horvex,
+};
+
+// One fault in the data that shows as events of several causes (a room code too long for its
+// field is cut, merges rooms and leaves classes without room). The summary gives it one line:
+// `headline` names it ({v}: the values of the causes that name it), then what each of its causes
+// costs, then `fix`.
+struct ReportRoot {
+    FixPlace place;
+    std::string_view headline;
+    std::string_view fix;
+};
+
 struct ReportCause {
     ReportCost cost;
     std::string_view summary;
+    ReportGroup group = ReportGroup::Fix;
+    FixPlace place = FixPlace::Itaca;
+    // What to change, for a cause to fix: a sentence that ends the summary's line.
+    std::string_view fix = {};
+    // The fault this cause is a consequence of, if any; then `consequence` is its part of the
+    // fault's line ("{n} [clase llega|clases llegan] sin aula"; empty: counted, not told), and
+    // `namesRoot` says whether its values are the fault's own (the codes at fault).
+    const ReportRoot* root = nullptr;
+    std::string_view consequence = {};
+    bool namesRoot = false;
 };
 
 // One event. Its texts are views: the step's and the kind's names are texts of the program, the
@@ -65,12 +102,45 @@ struct EventText {
     std::string subject = {};
 };
 
+// What a run did and with what, for the head of its report: filled in by the run as it goes
+// (when an observer keeps them), read when the run has ended, completed or not. Texts UTF-8.
+struct RunFacts {
+    std::string file;                      // the ITACA file, as the user named it
+    bool documentLoaded = false;           // the file was read as a centre document
+    std::string centreName, centreCode;    // denominacion and codigo of its root
+    bool templateChosen = false;           // a chooser was shown
+    std::string templateCode;              // the template taken from it
+    std::string language;                  // the language selector's text the run used
+    std::optional<bool> allTemplates;      // the answer to the first question, when asked
+    std::optional<bool> pruneUnused;       // the answer to the second question, when asked
+    bool groupTimetablesLines = false;     // the document has group timetable lines
+    std::vector<std::string> stepsDone;    // the steps completed, in order
+    std::string stepRunning;               // the step under way (empty: none)
+    bool tablesWritten = false;            // every work table written (export)
+    bool dayHourSlotsRebuilt = false;      // DIASHORAST rebuilt (import)
+    bool resultWritten = false;            // the result document saved (import)
+    std::string resultFile;                // where it was saved
+    std::vector<std::string> missingFiles; // the inputs found missing
+
+    // Marks `step` as under way, the one before as done.
+    void begin(std::string_view step);
+    // Marks the step under way as done.
+    void end();
+};
+
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
     // The event's texts live until the call returns.
     virtual void event(const ReportEvent& e) = 0;
+    // Where the run records what it did; null when this observer keeps no facts.
+    virtual RunFacts* facts() { return nullptr; }
 };
+
+// The facts of `observer`'s run, or null (no observer, or one that keeps none).
+inline RunFacts* factsOf(RunObserver* observer) {
+    return observer ? observer->facts() : nullptr;
+}
 
 // The kinds of event, with the heading the report gives each.
 struct ReportKind {
@@ -93,6 +163,8 @@ public:
     ~RunReport() override;
 
     void event(const ReportEvent& e) override;
+    RunFacts* facts() override { return &facts_; }
+    const RunFacts& runFacts() const { return facts_; }
     const std::vector<ReportEvent>& events() const { return events_; }
     bool empty() const { return events_.empty(); }
     std::size_t count(std::string_view kind) const;
@@ -101,15 +173,11 @@ private:
     std::string_view keep(std::string_view text);
 
     std::vector<ReportEvent> events_;
+    RunFacts facts_;
     std::vector<char*> blocks_;
     char* free_ = nullptr; // the unused end of the last block
     std::size_t left_ = 0;
 };
-
-// The report as text, the same for every front end: the summary (report_summary.h), then the
-// details: one block per step in the order the steps ran, in it one block per kind of event
-// (heading and count) with the events' lines.
-std::string formatReport(const std::vector<ReportEvent>& events, std::string_view title);
 
 // The details as the report groups them: steps in the order they first reported, kinds likewise
 // within each step, events in the order reported.
@@ -213,7 +281,8 @@ private:
 // event texts.
 std::string joined(std::initializer_list<std::string_view> pieces);
 
-// "name position (key)" of an element, the key cp1252; without the parenthesis when key is empty.
+// An element as the report names it, the key cp1252: "aula A01 (posición 3)"; "docente en la
+// posición 3" when key is empty.
 std::string elementAt(std::string_view name, std::size_t position, std::string_view key = {});
 
 // A cp1252 value for a message: UTF-8, and "(vacío)" when empty.

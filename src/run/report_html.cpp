@@ -1,8 +1,6 @@
 #include "run/report_html.h"
 
-#include "run/report_summary.h"
-
-#include <optional>
+#include <vector>
 
 namespace pelmira::run {
 
@@ -12,7 +10,11 @@ constexpr std::string_view kStyle =
     "body{font-family:sans-serif;margin:1.5em;max-width:60em}"
     "h1{font-size:1.4em}h2{font-size:1.2em;margin-top:1.5em}h3{font-size:1em;margin:1em 0 .3em}"
     "ul{margin:.2em 0 .6em}li{margin:.15em 0}summary{cursor:pointer;margin:.2em 0}"
-    "details details{margin-left:1.5em}code{font-size:.95em}";
+    "details details{margin-left:1.5em}code{font-size:.95em}"
+    ".fin{border-left:.3em solid #2a7;padding:.2em .8em;margin:1em 0}"
+    ".fin.error{border-color:#c22;background:#fdf0f0}.fin p{margin:.3em 0}"
+    "table.datos{border-collapse:collapse}table.datos th{text-align:left;padding:.1em 1em .1em 0;"
+    "font-weight:normal;color:#444;vertical-align:top}";
 
 } // namespace
 
@@ -40,46 +42,73 @@ std::string htmlEscaped(std::string_view text) {
     return out;
 }
 
-std::string formatReportHtml(const std::vector<ReportEvent>& events, std::string_view title) {
-    const std::string heading = htmlEscaped(title);
+namespace {
+
+void summaryGroup(std::string& out, std::string_view heading, const std::vector<SummaryLine>& lines,
+                  bool folded) {
+    if (lines.empty())
+        return;
+    if (folded)
+        out += "<details>\n<summary><strong>" + htmlEscaped(heading) + "</strong> (" +
+               std::to_string(lines.size()) + ")</summary>\n<ul>\n";
+    else
+        out += "<h3>" + htmlEscaped(heading) + "</h3>\n<ul>\n";
+    for (const SummaryLine& line : lines)
+        out += "<li>" + htmlEscaped(line.text) + "</li>\n";
+    out += folded ? "</ul>\n</details>\n" : "</ul>\n";
+}
+
+} // namespace
+
+std::string formatReportHtml(const ReportModel& model) {
+    const std::string heading = htmlEscaped(model.head.title);
     std::string out = "<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n"
                       "<title>" +
                       heading + "</title>\n<style>" + std::string(kStyle) +
                       "</style>\n</head>\n<body>\n<h1>" + heading + "</h1>\n";
-    if (events.empty()) {
-        out += "<p>Sin avisos: no se ha descartado, recortado ni dejado vacío nada.</p>\n"
-               "</body>\n</html>\n";
+    out += model.head.completed ? "<div class=\"fin\">\n" : "<div class=\"fin error\">\n";
+    for (const std::string& line : model.head.outcome)
+        out += "<p>" + htmlEscaped(line) + "</p>\n";
+    out += "</div>\n<table class=\"datos\">\n";
+    for (const HeadItem& item : model.head.items)
+        out += "<tr><th scope=\"row\">" + htmlEscaped(item.label) + "</th><td>" +
+               htmlEscaped(item.value) + "</td></tr>\n";
+    out += "</table>\n";
+
+    if (model.events == 0) {
+        out += model.head.completed
+                   ? "<p>Sin avisos: no se ha descartado, recortado ni dejado vacío nada.</p>\n"
+                   : "<p>Hasta donde llegó, no se había descartado, recortado ni dejado vacío "
+                     "nada.</p>\n";
+        out += "</body>\n</html>\n";
         return out;
     }
 
     out += "<h2>Resumen</h2>\n";
-    std::optional<ReportCost> current;
-    for (const auto& line : summarize(events)) {
-        if (line.cost != current) {
-            if (current)
-                out += "</ul>\n";
-            current = line.cost;
-            out += "<h3>" + htmlEscaped(costHeading(line.cost)) + "</h3>\n<ul>\n";
-        }
-        out += "<li>" + htmlEscaped(line.text) + "</li>\n";
-    }
-    out += "</ul>\n";
+    if (model.toFix.empty())
+        out += "<p>Nada que corregir.</p>\n";
+    std::vector<SummaryLine> itaca, horvex;
+    for (const SummaryLine& line : model.toFix)
+        (line.place == FixPlace::Horvex ? horvex : itaca).push_back(line);
+    summaryGroup(out, fixHeading(FixPlace::Itaca), itaca, false);
+    summaryGroup(out, fixHeading(FixPlace::Horvex), horvex, false);
+    summaryGroup(out, rulesHeading(), model.rules, true);
+    summaryGroup(out, answersHeading(), model.answers, true);
 
     out += "<h2>Detalle</h2>\n";
-    for (const auto& step : reportDetails(events)) {
-        out += "<details>\n<summary>" + htmlEscaped(step.step) + " (" + noticeCount(step.count()) +
-               ")</summary>\n";
+    for (const auto& step : model.details) {
+        out += "<details>\n<summary>" + htmlEscaped(stepTitle(step.step)) + " (" +
+               noticeCount(step.count()) + ")</summary>\n";
         for (const auto& k : step.kinds) {
-            out += "<details>\n<summary>" + htmlEscaped(kindHeading(k.kind)) + " [" +
-                   htmlEscaped(k.kind) + "]: " + std::to_string(k.events.size()) +
-                   "</summary>\n<ul>\n";
+            out += "<details>\n<summary>" + htmlEscaped(kindHeading(k.kind)) + ": " +
+                   std::to_string(k.events.size()) + "</summary>\n<ul>\n";
             for (const auto* e : k.events)
                 out += "<li>" + htmlEscaped(e->line()) + "</li>\n";
             out += "</ul>\n</details>\n";
         }
         out += "</details>\n";
     }
-    out += "<p>Total: " + noticeCount(events.size()) + ".</p>\n</body>\n</html>\n";
+    out += "<p>Total: " + noticeCount(model.events) + ".</p>\n</body>\n</html>\n";
     return out;
 }
 

@@ -10,17 +10,12 @@ namespace pelmira::run {
 
 namespace {
 
-struct Group {
-    const ReportEvent* first;
-    std::vector<std::size_t> events;
-    std::vector<std::string> values;
-    std::unordered_set<std::string> seen;
-};
-
 // The group of an event: its cause and subject, or its kind when it has no cause.
 std::string groupKey(const ReportEvent& e) {
     if (!e.cause)
         return std::string("\x1e").append(e.kind);
+    if (e.cause->root)
+        return "\x1d" + std::to_string(reinterpret_cast<std::uintptr_t>(e.cause->root));
     return std::to_string(reinterpret_cast<std::uintptr_t>(e.cause)) + '\x1f' +
            std::string(e.subject);
 }
@@ -195,31 +190,109 @@ std::string renderCause(std::string_view pattern, std::size_t events,
     return out;
 }
 
+namespace {
+
+// One cause's share of a line: its events and its values, in the order met.
+struct Share {
+    const ReportCause* cause;
+    std::size_t events = 0;
+    std::vector<std::string> values;
+    std::unordered_set<std::string> seen;
+};
+
+struct Line {
+    const ReportEvent* first;
+    std::vector<std::size_t> events;
+    std::vector<std::string> values; // of the line's own cause, or those naming the fault
+    std::unordered_set<std::string> seen;
+    std::vector<Share> shares; // a fault's causes, in the order met
+};
+
+void addValue(std::vector<std::string>& values, std::unordered_set<std::string>& seen,
+              std::string_view value) {
+    if (!value.empty() && seen.insert(std::string(value)).second)
+        values.emplace_back(value);
+}
+
+// "cause[; cause...]" for a fault: what each of its causes costs, those with something to say,
+// the one with most events first.
+std::string consequences(std::vector<Share> shares) {
+    std::stable_sort(shares.begin(), shares.end(),
+                     [](const Share& a, const Share& b) { return a.events > b.events; });
+    std::string out;
+    for (const Share& share : shares) {
+        if (share.cause->consequence.empty())
+            continue;
+        if (!out.empty())
+            out += "; ";
+        out += renderCause(share.cause->consequence, share.events, share.values, {});
+    }
+    return out;
+}
+
+std::string withFix(std::string text, std::string_view fix) {
+    if (fix.empty())
+        return text;
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text.append(" ").append(fix);
+}
+
+} // namespace
+
 std::vector<SummaryLine> summarize(const std::vector<ReportEvent>& events) {
-    std::vector<Group> groups;
+    std::vector<Line> groups;
     std::unordered_map<std::string, std::size_t> byKey;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const ReportEvent& e = events[i];
         const auto [it, added] = byKey.try_emplace(groupKey(e), groups.size());
         if (added)
-            groups.push_back(Group{&e, {}, {}, {}});
-        Group& g = groups[it->second];
+            groups.push_back(Line{&e, {}, {}, {}, {}});
+        Line& g = groups[it->second];
         g.events.push_back(i);
-        if (!e.value.empty() && g.seen.insert(std::string(e.value)).second)
-            g.values.emplace_back(e.value);
+        if (e.cause && e.cause->root) {
+            auto share = std::find_if(g.shares.begin(), g.shares.end(),
+                                      [&](const Share& s) { return s.cause == e.cause; });
+            if (share == g.shares.end())
+                share = g.shares.insert(g.shares.end(), Share{e.cause, 0, {}, {}});
+            ++share->events;
+            addValue(share->values, share->seen, e.value);
+            if (e.cause->namesRoot)
+                addValue(g.values, g.seen, e.value);
+        } else {
+            addValue(g.values, g.seen, e.value);
+        }
     }
 
     std::vector<SummaryLine> lines;
     lines.reserve(groups.size());
     for (auto& g : groups) {
         const ReportEvent& e = *g.first;
-        std::string text =
-            e.cause ? renderCause(e.cause->summary, g.events.size(), g.values, e.subject)
-                    : std::string(kindHeading(e.kind)) + ": " + std::to_string(g.events.size());
-        lines.push_back(SummaryLine{e.cause ? e.cause->cost : ReportCost::Note, std::move(text),
-                                    std::move(g.events)});
+        if (!e.cause) {
+            lines.push_back(SummaryLine{ReportCost::Note, ReportGroup::Rules, FixPlace::Itaca,
+                                        std::string(kindHeading(e.kind)) + ": " +
+                                            std::to_string(g.events.size()),
+                                        std::move(g.events)});
+            continue;
+        }
+        if (const ReportRoot* root = e.cause->root) {
+            ReportCost cost = ReportCost::Note;
+            for (const Share& share : g.shares)
+                cost = std::min(cost, share.cause->cost);
+            std::string text = renderCause(root->headline, g.events.size(), g.values, {});
+            if (const std::string told = consequences(g.shares); !told.empty())
+                text += ": " + told;
+            lines.push_back(SummaryLine{cost, ReportGroup::Fix, root->place,
+                                        withFix(std::move(text), root->fix), std::move(g.events)});
+            continue;
+        }
+        std::string text = renderCause(e.cause->summary, g.events.size(), g.values, e.subject);
+        lines.push_back(SummaryLine{e.cause->cost, e.cause->group, e.cause->place,
+                                    withFix(std::move(text), e.cause->fix), std::move(g.events)});
     }
     std::stable_sort(lines.begin(), lines.end(), [](const SummaryLine& a, const SummaryLine& b) {
+        if (a.group != b.group)
+            return a.group < b.group;
         if (a.cost != b.cost)
             return a.cost < b.cost;
         return a.events.size() > b.events.size();
@@ -239,19 +312,6 @@ std::string_view costHeading(ReportCost cost) {
         break;
     }
     return "Otros avisos";
-}
-
-std::string formatSummary(const std::vector<SummaryLine>& lines) {
-    std::string out = "Resumen\n";
-    std::optional<ReportCost> current;
-    for (const auto& line : lines) {
-        if (line.cost != current) {
-            current = line.cost;
-            out += "  " + std::string(costHeading(line.cost)) + "\n";
-        }
-        out += "    " + line.text + "\n";
-    }
-    return out;
 }
 
 } // namespace pelmira::run

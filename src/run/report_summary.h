@@ -15,19 +15,20 @@ namespace pelmira::run {
 
 struct SummaryLine {
     ReportCost cost;
+    ReportGroup group;
+    FixPlace place;
     std::string text;                // "254 líneas de horario sin aula: los códigos ..."
     std::vector<std::size_t> events; // the positions of its events in the report, in order
 };
 
-// One line per cause and subject (an event without a cause: per kind, as a note), by cost, and
-// within a cost the line with most events first (the first reported first when they tie).
+// One line per fault (ReportRoot) and per other cause and subject (an event without a cause: per
+// kind, with the exchange's rules), by group, then by cost, and within a cost the line with most
+// events first (the first reported first when they tie). A fault's line takes the cost of its
+// most serious cause.
 std::vector<SummaryLine> summarize(const std::vector<ReportEvent>& events);
 
 // The heading of the summary's block of one cost: "Datos que se pierden", ...
 std::string_view costHeading(ReportCost cost);
-
-// The summary as text lines: "Resumen", then per cost its heading and its lines, indented.
-std::string formatSummary(const std::vector<SummaryLine>& lines);
 
 // Distinct values for a sentence, sorted as people sort codes (AULA2 before AULA10): "A", "A y
 // B", "A, B y C"; three or more codes that differ only by consecutive numbers at their end as

@@ -11,6 +11,7 @@
 #include "app/ReportWindow.h"
 #include "app_test_support.h"
 #include "run/report_html.h"
+#include "run/report_model.h"
 #include "run/report_summary.h"
 #include "support/temp_dir.h"
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
         run::RunReport empty;
         app::QtInteraction ui(nullptr);
         if (withReport)
-            ui.setReport(&empty, "Informe de la exportación");
+            ui.setReport(&empty, run::ReportRun::Export);
         QString title, text, informative;
         QStringList buttons;
         testing::whenModal([&](QWidget* w) {
@@ -148,7 +149,7 @@ private Q_SLOTS:
         run::RunReport report;
         fill(report);
         app::QtInteraction ui(nullptr);
-        ui.setReport(&report, "Informe de la exportación");
+        ui.setReport(&report, run::ReportRun::Export);
         bool reportOpened = false;
         testing::whenModal([&](QWidget* w) {
             QTest::keyClick(w, Qt::Key(key));
@@ -180,7 +181,7 @@ private Q_SLOTS:
             app::ReportFileChoice{dir / "no" / "existe.txt", app::ReportFormat::Text}};
         app::QtInteraction ui(nullptr);
         ui.setInitialFile(dir / "centro.xml");
-        ui.setReport(&report, QString::fromUtf8("Informe de la exportación"));
+        ui.setReport(&report, run::ReportRun::Export);
         ui.setReportFilePicker(&picker);
 
         QString informative;
@@ -203,19 +204,27 @@ private Q_SLOTS:
                 QCOMPARE(window->windowTitle(), QString::fromUtf8("Informe de la exportación"));
                 QVERIFY(box->isVisible());
 
-                // The summary: by cost, the most serious first; each line folded.
+                // The summary: what the run worked on, what to put right (the most serious
+                // first), then what needs no fix; each line folded.
                 QTreeWidget* summary = window->summaryTree();
                 QCOMPARE(topTexts(summary),
-                         (QStringList{"Datos que se pierden",
-                                      QString::fromUtf8("Datos que llegan con un valor vacío"),
-                                      "Otros avisos"}));
-                QTreeWidgetItem* empty = summary->topLevelItem(1);
-                QVERIFY(empty->isExpanded());
-                QCOMPARE(childTexts(empty),
-                         QStringList{QString::fromUtf8(
-                             "2 líneas de horario sin aula: los códigos LABORATORIO1 y "
-                             "LABORATORIO2 no caben en los 10 caracteres de AULAT")});
-                QTreeWidgetItem* line = empty->child(0);
+                         (QStringList{QString::fromUtf8("Datos de la transformación"),
+                                      QString::fromUtf8("Qué corregir en ITACA"),
+                                      QString::fromUtf8(run::rulesHeading().data())}));
+                QVERIFY(childTexts(summary->topLevelItem(0))
+                            .contains(QString::fromUtf8("Plantilla horaria: no se llegó a "
+                                                        "elegir")));
+                QTreeWidgetItem* toFix = summary->topLevelItem(1);
+                QVERIFY(toFix->isExpanded());
+                QVERIFY(!summary->topLevelItem(2)->isExpanded());
+                QCOMPARE(childTexts(toFix),
+                         (QStringList{QString::fromUtf8("1 línea de horario no llega a Horvex: el "
+                                                        "grupo 9Z no está en GRUPOST"),
+                                      QString::fromUtf8(
+                                          "2 líneas de horario sin aula: los códigos LABORATORIO1 "
+                                          "y LABORATORIO2 no caben en los 10 caracteres de "
+                                          "AULAT")}));
+                QTreeWidgetItem* line = toFix->child(1);
                 QVERIFY(!line->isExpanded());
                 QCOMPARE(line->childCount(), 0);
                 QCOMPARE(line->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
@@ -235,7 +244,7 @@ private Q_SLOTS:
                 // The details: by step, then by kind, folded.
                 QTreeWidget* details = window->detailTree();
                 QCOMPARE(topTexts(details),
-                         (QStringList{"BuildRooms (1 aviso)", "ApplyGroupTimetables (3 avisos)"}));
+                         (QStringList{"Aulas (1 aviso)", "Horarios de grupo (3 avisos)"}));
                 QTreeWidgetItem* step = details->topLevelItem(1);
                 QVERIFY(!step->isExpanded());
                 QCOMPARE(childTexts(step),
@@ -273,8 +282,9 @@ private Q_SLOTS:
 
         QVERIFY(reportChecked);
         QVERIFY(boxStayed);
-        QCOMPARE(informative,
-                 QString::fromUtf8("El informe de esta transformación tiene 4 avisos."));
+        QCOMPARE(informative, QString::fromUtf8("El informe señala 2 cosas que corregir y recoge "
+                                                "además lo que el intercambio no lleva por sus "
+                                                "reglas."));
         QCOMPARE(buttons, (QStringList{"&Ver informe", "Aceptar"}));
         // The save dialog starts beside the ITACA file, then where the last save went.
         QCOMPARE(picker.suggested.size(), std::size_t(4));
@@ -282,12 +292,14 @@ private Q_SLOTS:
         QCOMPARE(picker.suggested[2], txt);
         QCOMPARE(picker.suggested[3], html);
 
-        const std::string title = "Informe de la exportación";
-        QCOMPARE(readAll(txt), run::formatReport(report.events(), title));
-        QCOMPARE(readAll(html), run::formatReportHtml(report.events(), title));
-        QVERIFY(readAll(txt).find("Resumen\n  Datos que se pierden\n    1 línea de horario no "
-                                  "llega a Horvex: el grupo 9Z no está en GRUPOST\n") !=
+        QVERIFY(readAll(txt).rfind("Informe de la exportación\n\nLa exportación se ha "
+                                   "completado",
+                                   0) == 0);
+        QVERIFY(readAll(txt).find("Resumen\n  Qué corregir en ITACA\n    - 1 línea de horario "
+                                  "no llega a Horvex: el grupo 9Z no está en GRUPOST\n") !=
                 std::string::npos);
+        QVERIFY(readAll(html).rfind("<!DOCTYPE html>", 0) == 0);
+        QVERIFY(readAll(html).find("<h3>Qué corregir en ITACA</h3>") != std::string::npos);
         QVERIFY(savedLabel.startsWith(QString::fromUtf8("Informe guardado en ")));
         QVERIFY(savedLabel.endsWith(QString::fromStdString(html.filename().string())));
         QVERIFY(!std::filesystem::exists(dir / "no"));
@@ -353,7 +365,8 @@ private Q_SLOTS:
         ScriptedPicker picker;
         app::HelpSystem::instance().setHelpFile(APP_TEST_CHM);
         testing::RecordedErrors errors;
-        app::TInforme window(report, "Informe", picker, {});
+        app::TInforme window(report, run::buildReportModel(report, run::ReportRun::Export, {}),
+                             picker, {});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::keyClick(window.summaryTree(), Qt::Key_F1);

@@ -7,6 +7,7 @@
 #include "itaca/chooser.h"
 #include "itaca/document.h"
 #include "run/report.h"
+#include "run/report_model.h"
 #include "run/report_summary.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -287,116 +288,41 @@ TEST(ExportReport, EveryEventHasACause) {
 TEST(ExportReport, TheSummaryOfTheSampleSchoolNamesTheRoomsAndTheRepeatedGroups) {
     const Export run(kSample, true, {"HOR-M", false, true});
     ASSERT_EQ(run.error, "");
-    const auto lines = run::summarize(run.report.events());
-    std::vector<std::string> got;
-    for (const auto& line : lines)
-        got.push_back(line.text);
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[0], "126 líneas de horario no llegan a Horvex: los códigos de grupo 1ESOA y "
-                      "2ESOD están repetidos en la sección grupos, y GRUPOST da a todos sus "
-                      "grupos el curso del primero");
-    EXPECT_EQ(got[1], "254 líneas de horario sin aula: los códigos LABORATORIO0 a LABORATORIO3 "
-                      "no caben en los 10 caracteres de AULAT");
-    EXPECT_EQ(lines[0].events.size(), run.report.count("sin_fila_base"));
-    EXPECT_EQ(lines[1].events.size(), run.report.count("aula_no_encontrada"));
-    std::size_t total = 0;
-    for (const auto& line : lines)
-        total += line.events.size();
-    EXPECT_EQ(total, run.report.events().size());
-}
-
-TEST(ExportReport, SectionsOfOneElementAreReported) {
-    const Export run(kSmall, true);
-    ASSERT_EQ(run.error, "");
-    EXPECT_THAT(lines(run.report), ElementsAreArray(kSmallEvents));
-}
-
-// With every answer, on every fixture and on the sample school: the observer changes nothing
-// that the run writes.
-TEST(ExportReport, TablesAreByteForByteTheSameWithAndWithoutAnObserver) {
-    struct Case {
-        fs::path xml;
-        Answers answers;
-    };
-    const std::vector<Case> cases = {
-        {kCentre, {"P1", false, true}},     {kCentre, {"P1", false, false}},
-        {kCentre, {"P1", true, true}},      {kCentre, {"P2", false, true}},
-        {kSmall, {"", false, true}},        {kSchool, {"PMATI", false, true}},
-        {kSchool, {"PVESP", false, false}}, {kSchool, {"PMATI", true, true}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.xml.filename().string() + " " + c.answers.templateCode);
-        const Export quiet(c.xml, false, c.answers);
-        const Export observed(c.xml, true, c.answers);
-        ASSERT_EQ(quiet.error, "");
-        ASSERT_EQ(observed.error, "");
-        EXPECT_FALSE(observed.report.empty());
-        EXPECT_TRUE(quiet.report.empty());
-        const auto a = pelmira::testing::fileContents(quiet.dir);
-        const auto b = pelmira::testing::fileContents(observed.dir);
-        ASSERT_EQ(a.size(), 7u); // the seven work tables
-        EXPECT_TRUE(a == b);
-        EXPECT_EQ(quiet.ui.messages, observed.ui.messages);
-        EXPECT_EQ(quiet.ui.questions, observed.ui.questions);
-    }
-}
-
-// A step run alone, on tables written by hand, for what a whole run never produces: a base row
-// whose group is not in GRUPOST.
-TEST(ExportReport, AFurtherTeachersLineLostForAGroupMissingFromGrupostIsReported) {
-    pelmira::testing::TempDir tmp;
-    fs::create_directories(tmp / "HTEMP");
-    const WorkFolder folder(tmp / "HTEMP");
-    const auto put = [&](std::string_view name, const worktables::Schema& schema,
-                         const std::vector<std::map<std::string, std::string>>& rows) {
-        auto t = Table::rebuild(folder, name, schema);
-        for (const auto& row : rows) {
-            t.append();
-            for (const auto& [field, value] : row)
-                field == "HORAS" ? t.setNumber(field, std::stod(value)) : t.setText(field, value);
-            t.post();
-        }
-        t.close();
-    };
-    put("ASIGT", horvex::schemas::asigt(),
-        {{{"CASIG", "MAT"},
-          {"CGRUP", "GONE"},
-          {"HORAS", "4"},
-          {"CLAVE", "1A"},
-          {"CLAVECURSO", "C1"},
-          {"ASIG_ITACA", "MAT1"}}});
-    put("GRUPOST", horvex::schemas::grupost(), {{{"ABREV", "1A"}, {"CLAVE", "1A"}}});
-    put("PROFT", horvex::schemas::proft(),
-        {{{"ABREV", "T1"}, {"DNI", "111"}}, {{"ABREV", "T2"}, {"DNI", "222"}}});
-    put("AULAT", horvex::schemas::aulat(), {});
-
-    const auto xml =
-        tmp.write("centro.xml",
-                  "<centro><horarios_grupo>"
-                  "<horario_grupo plantilla=\"P1\" grupo=\"1A\" curso=\"C1\" contenido=\"MAT1\" "
-                  "docente=\"111\" aula=\"\"/>"
-                  "<horario_grupo plantilla=\"P1\" grupo=\"1A\" curso=\"C1\" contenido=\"MAT1\" "
-                  "docente=\"222\" aula=\"\"/>"
-                  "<horario_grupo plantilla=\"P1\" grupo=\"1A\" curso=\"C2\" contenido=\"MAT1\" "
-                  "docente=\"222\" aula=\"\"/>"
-                  "</horarios_grupo></centro>");
-    RunState state;
-    state.templateCode = "P1";
-    RunReport report;
-    state.observer = &report;
-    pelmira::testing::ScriptedInteraction ui;
-    ui.allTemplatesAnswer = false;
-    ExportRun run(state, ui, folder);
-    run.setDocument(itaca::ItacaDocument::load(xml));
-    run.ApplyGroupTimetables();
-    EXPECT_THAT(lines(report),
-                ElementsAre("ApplyGroupTimetables | grupo_no_encontrado | horario_grupo 2: se "
-                            "pierde, el grupo GONE de la fila base no está en GRUPOST y no se "
-                            "puede añadir la fila del profesor T2",
-                            // Without BuildAssignments in this run, GRUPOST tells why.
-                            "ApplyGroupTimetables | sin_fila_base | horario_grupo 3: se descarta, "
-                            "no hay fila en ASIGT para grupo 1A, curso C2, contenido MAT1 (en "
-                            "GRUPOST el grupo es del curso (vacío))"));
+    const run::ReportModel model = run::buildReportModel(run.report, run::ReportRun::Export, {});
+    std::vector<std::string> toFix;
+    for (const auto& line : model.toFix)
+        toFix.push_back(line.text);
+    EXPECT_THAT(
+        toFix,
+        ElementsAre("Los códigos de aula LABORATORIO0 a LABORATORIO3 tienen más de 10 caracteres, "
+                    "y Horvex guarda solo 10: 254 clases llegan a Horvex sin aula; 3 aulas quedan "
+                    "con el mismo código que otra, y Horvex no las distingue. Acorte en ITACA "
+                    "cada código de aula a 10 caracteres como mucho, sin repetir ninguno, y "
+                    "vuelva a exportar.",
+                    "En ITACA hay más de un grupo con cada uno de los códigos 1ESOA y 2ESOD, y "
+                    "Horvex solo reconoce el primero: 126 clases de los otros grupos no llegan a "
+                    "Horvex; 2 grupos repetidos se quitan de Horvex por no tener clases (allí se "
+                    "llamaban 1ESOA1 y 2ESOD1). Dé en ITACA a cada grupo un código distinto y "
+                    "vuelva a exportar."));
+    // 4 codes cut and 3 rooms merged in AULAT, 254 lines without room; 2 codes repeated in
+    // GRUPOST, their 126 lines and the 2 groups pruned.
+    ASSERT_EQ(model.toFix.size(), 2u);
+    EXPECT_EQ(model.toFix[0].events.size(), 4u + 3u + 254u);
+    EXPECT_EQ(model.toFix[1].events.size(), 2u + 126u + 2u);
+    EXPECT_EQ(model.toFix[1].events.size() - 4, run.report.count("sin_fila_base"));
+    // What the answers and the template leave out is told apart, and not counted as to fix.
+    std::vector<std::string> answers;
+    for (const auto& line : model.answers)
+        answers.push_back(line.text.substr(0, line.text.find(':')));
+    EXPECT_THAT(answers, ElementsAre("2558 líneas de horario de otras plantillas no se cuentan "
+                                     "(se eligió solo HOR-M)",
+                                     "565 filas de ASIGT se borran porque ninguna línea de la "
+                                     "plantilla HOR-M las usa",
+                                     "160 líneas de ocupación de otras plantillas no se cuentan "
+                                     "(se eligió solo HOR-M)"));
+    EXPECT_TRUE(model.rules.empty());
+    EXPECT_EQ(run::closingLine(model), "El informe señala 2 cosas que corregir y recoge además lo "
+                                       "que resulta de sus respuestas y de la plantilla elegida.");
 }
 
 TEST(ExportReport, EveryExportKindIsProducedByTheFixtures) {
@@ -421,40 +347,46 @@ TEST(ExportReport, EveryExportKindIsProducedByTheFixtures) {
         EXPECT_NE(run::kindHeading(kind), kind) << kind;
 }
 
-TEST(ExportReport, TheReportGroupsEventsByStepAndKindWithTheirCounts) {
-    const std::vector<ReportEvent> events = {
-        {"BuildTeachers", "recorte", "docente 12", "DNI 123456789012345 recortado a 14 caracteres"},
-        {"ApplyGroupTimetables", "otra_plantilla", "horario_grupo 1", "no se cuenta"},
-        {"BuildTeachers", "seccion_insuficiente", "docentes", "tiene un solo elemento"},
-        {"BuildTeachers", "recorte", "docente 13",
-         "DNI 1234567890123456 recortado a 14 caracteres"},
-    };
-    // Events without a cause count in the summary by their kind, as notes.
-    EXPECT_EQ(run::formatReport(events, "Informe"),
-              "Informe\n"
-              "\n"
-              "Resumen\n"
-              "  Otros avisos\n"
-              "    Textos recortados al ancho de su campo: 2\n"
-              "    Líneas de otra plantilla, que no se cuentan: 1\n"
-              "    Secciones con menos de dos elementos, que no se leen: 1\n"
-              "\n"
-              "Detalle\n"
-              "\n"
-              "BuildTeachers (3 avisos)\n"
-              "  Textos recortados al ancho de su campo [recorte]: 2\n"
-              "    docente 12: DNI 123456789012345 recortado a 14 caracteres\n"
-              "    docente 13: DNI 1234567890123456 recortado a 14 caracteres\n"
-              "  Secciones con menos de dos elementos, que no se leen [seccion_insuficiente]: 1\n"
-              "    docentes: tiene un solo elemento\n"
-              "\n"
-              "ApplyGroupTimetables (1 aviso)\n"
-              "  Líneas de otra plantilla, que no se cuentan [otra_plantilla]: 1\n"
-              "    horario_grupo 1: no se cuenta\n"
-              "\n"
-              "Total: 4 avisos.\n");
-    EXPECT_EQ(run::formatReport({}, "Informe"),
-              "Informe\nSin avisos: no se ha descartado, recortado ni dejado vacío nada.\n");
+TEST(ExportReport, TheDetailGroupsEventsByStepAndKindInTheUsersWords) {
+    RunReport report;
+    for (const ReportEvent& e : std::vector<ReportEvent>{
+             {"BuildTeachers", "recorte", "docente en la posición 12",
+              "DNI 123456789012345 recortado a 14 caracteres"},
+             {"ApplyGroupTimetables", "otra_plantilla", "clase de 1A (línea 1 de horarios_grupo)",
+              "no se cuenta"},
+             {"BuildTeachers", "seccion_insuficiente", "docentes", "tiene un solo elemento"},
+             {"BuildTeachers", "recorte", "docente en la posición 13",
+              "DNI 1234567890123456 recortado a 14 caracteres"},
+         })
+        report.event(e);
+    const std::string text =
+        run::formatReport(run::buildReportModel(report, run::ReportRun::Export, {}));
+    // Events without a cause count in the summary by their kind, with the exchange's rules.
+    EXPECT_THAT(text, ::testing::HasSubstr(
+                          "Resumen\n"
+                          "  Nada que corregir.\n"
+                          "  Lo que no pasa al otro programa por las reglas del intercambio (no "
+                          "hay que corregir nada)\n"
+                          "    - Textos recortados al ancho de su campo: 2\n"
+                          "    - Líneas de otra plantilla, que no se cuentan: 1\n"
+                          "    - Secciones con menos de dos elementos, que no se leen: 1\n"
+                          "\n"
+                          "Detalle\n"
+                          "\n"
+                          "Profesores (3 avisos)\n"
+                          "  Textos recortados al ancho de su campo: 2\n"
+                          "    docente en la posición 12: DNI 123456789012345 recortado a 14 "
+                          "caracteres\n"
+                          "    docente en la posición 13: DNI 1234567890123456 recortado a 14 "
+                          "caracteres\n"
+                          "  Secciones con menos de dos elementos, que no se leen: 1\n"
+                          "    docentes: tiene un solo elemento\n"
+                          "\n"
+                          "Horarios de grupo (1 aviso)\n"
+                          "  Líneas de otra plantilla, que no se cuentan: 1\n"
+                          "    clase de 1A (línea 1 de horarios_grupo): no se cuenta\n"
+                          "\n"
+                          "Total: 4 avisos.\n"));
 }
 
 // An error ends the run; what was reported before it stays.

@@ -5,6 +5,7 @@
 #include "itaca/chooser.h"
 #include "platform/local_time.h"
 #include "run/report.h"
+#include "run/report_model.h"
 #include "run/report_summary.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -243,10 +244,12 @@ TEST_F(ImportRunTest, TheObserverIsToldWhatHappenedToARecordAndWhy) {
               std::vector<std::string>{"se descarta, el profesor XXX no está en PROFT"});
 
     // The report as pelmira-cli and the window show it: grouped, with a count per kind.
-    const std::string text = run::formatReport(report.events(), "Informe");
-    EXPECT_NE(text.find("\nImportar (21 avisos)\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Registros no colocados (DIA u HORA 0), que se descartan "
-                        "[no_colocado]: 5\n    SOLUC registro 3: "),
+    const std::string text =
+        run::formatReport(run::buildReportModel(report, run::ReportRun::Import, {}));
+    EXPECT_NE(text.find("\nHorario calculado por Horvex (21 avisos)\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  Registros no colocados (DIA u HORA 0), que se descartan: 5\n"
+                        "    clase de Horvex: grupo "),
               std::string::npos)
         << text;
 }
