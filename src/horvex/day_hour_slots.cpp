@@ -23,9 +23,10 @@ constexpr std::string_view kValencianDays[7] = {"Dilluns",   "Dimarts",  "Dimecr
 
 // A period that ends before it begins: its MINUTOS are negative.
 constexpr run::ReportCause kNegativeDuration{
-    run::ReportCost::Note,
-    "{n} [sesión acaba|sesiones acaban] antes de empezar y [tiene|tienen] MINUTOS negativos en "
-    "DIASHORAST: {v}"};
+    .cost = run::ReportCost::Note,
+    .summary = "{n} [sesión acaba|sesiones acaban] antes de empezar y [tiene|tienen] MINUTOS "
+               "negativos en DIASHORAST: {v}",
+    .fix = "Corrija en ITACA las horas de esas sesiones de la plantilla."};
 
 // Positions `from` to `from + length - 1` of a line, counted from 1; the characters that exist
 // when the line is shorter.

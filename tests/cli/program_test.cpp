@@ -167,8 +167,20 @@ TEST_F(AccentedNames, ExportCheckImportAndDumpAsWithPlainNames) {
 
     const auto checked = cli({"check", xml, "--template", "HOR-M", "--group-question", "no"});
     EXPECT_EQ(checked.status, 0) << checked.err;
-    EXPECT_EQ(checked.out,
-              cli({"check", plainXml, "--template", "HOR-M", "--group-question", "no"}).out);
+    // The same report but for its head's file and date; the file named as given, accents and
+    // all.
+    const auto withoutFileAndDate = [](std::string text) {
+        for (const char* label : {"\nArchivo de ITACA: ", "\nFecha: "}) {
+            const std::size_t at = text.find(label);
+            if (at != std::string::npos)
+                text.erase(at, text.find('\n', at + 1) - at);
+        }
+        return text;
+    };
+    EXPECT_NE(checked.out.find("\nArchivo de ITACA: " + xml + "\n"), std::string::npos);
+    EXPECT_EQ(withoutFileAndDate(checked.out),
+              withoutFileAndDate(
+                  cli({"check", plainXml, "--template", "HOR-M", "--group-question", "no"}).out));
 
     const std::string soluc = testing::readFile(fs::path(PELMIRA_SAMPLES) / "SOLUC.DBF");
     tmp.write("plain/HTEMP/SOLUC.DBF", soluc);

@@ -67,17 +67,20 @@ TEST_F(ReportCli, CheckPrintsTheReportAndTouchesNoWorkTable) {
     const Result r = cli(with({"check", kCentre.string()}, kAnswers));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, IsEmpty());
-    // The summary first, the most serious first; the details below it.
+    // The head first (how it ended, with what), then the summary, what to fix first and the
+    // most serious first; the details below it.
     EXPECT_THAT(r.out, StartsWith("Informe de la comprobación (no se han tocado las tablas de "
-                                  "trabajo)\n\nResumen\n  Datos que se pierden\n    1 contenido no "
-                                  "llega a ASIGNOMT porque su código abreviado a 10 caracteres ya "
-                                  "era de otro: ABCDEFGHXXKL\n"));
-    EXPECT_THAT(r.out, HasSubstr("\n  Datos que llegan con un valor vacío\n"));
-    EXPECT_THAT(r.out, HasSubstr("\n    1 línea de horario sin aula: el aula AULA9 no está en "
-                                 "AULAT\n"));
-    EXPECT_THAT(r.out, HasSubstr("\nDetalle\n\nBuildSubjectNames (3 avisos)\n"));
-    EXPECT_THAT(r.out, HasSubstr("  Líneas sin fila en ASIGT, que se descartan [sin_fila_base]: "
-                                 "5\n    horario_grupo 5: se descarta, no hay fila en ASIGT para "
+                                  "trabajo)\n\nLa comprobación se ha completado"));
+    EXPECT_THAT(r.out, HasSubstr("\nPlantilla horaria: P1\n"));
+    EXPECT_THAT(r.out, HasSubstr("\nResumen\n  Qué corregir en ITACA\n    - 1 contenido no "
+                                 "llega a ASIGNOMT porque su código abreviado a 10 caracteres ya "
+                                 "era de otro: ABCDEFGHXXKL. "));
+    EXPECT_THAT(r.out, HasSubstr("\n    - 1 línea de horario sin aula: el aula AULA9 no está en "
+                                 "AULAT. "));
+    EXPECT_THAT(r.out, HasSubstr("\nDetalle\n\nAsignaturas (3 avisos)\n"));
+    EXPECT_THAT(r.out, HasSubstr("  Líneas sin fila en ASIGT, que se descartan: 5\n    clase de "
+                                 "1A, contenido NOEXIST, docente 111, aula A01 (línea 5 de "
+                                 "horarios_grupo): no llega a Horvex, no hay fila en ASIGT para "
                                  "grupo 1A, curso C1, contenido NOEXIST (no hay ningún contenido "
                                  "NOEXIST del curso C1)\n"));
     EXPECT_THAT(r.out, HasSubstr("\nTotal: 36 avisos.\n"));
@@ -120,8 +123,9 @@ TEST_F(ReportCli, ExportWithReportWritesTheSameTablesAndPrintsTheReportAfterTheR
     // The run's own output first, unchanged, then the report.
     EXPECT_THAT(b.out, StartsWith(a.out));
     EXPECT_THAT(b.out.substr(a.out.size()),
-                StartsWith("Informe de la exportación\n\nResumen\n  Datos que se pierden\n"));
-    EXPECT_THAT(b.out, HasSubstr("\nDetalle\n\nBuildSubjectNames (3 avisos)\n"));
+                StartsWith("Informe de la exportación\n\nLa exportación se ha completado"));
+    EXPECT_THAT(b.out, HasSubstr("\nResumen\n  Qué corregir en ITACA\n"));
+    EXPECT_THAT(b.out, HasSubstr("\nDetalle\n\nAsignaturas (3 avisos)\n"));
     EXPECT_THAT(b.out, HasSubstr("\nTotal: 36 avisos.\n"));
     EXPECT_THAT(a.out, Not(HasSubstr("Informe")));
 }
@@ -139,7 +143,13 @@ TEST_F(ReportCli, ExportEndingOnAnErrorReportsWhatCameBeforeIt) {
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("Falta el atributo 'aula'"));
     EXPECT_THAT(r.out, HasSubstr("Informe de la exportación\n"));
-    EXPECT_THAT(r.out, HasSubstr("horario_grupo 3: el docente 555 no está en PROFT"));
+    EXPECT_THAT(r.out, HasSubstr("(línea 3 de horarios_grupo): el docente 555 no está en PROFT"));
+    // The head says first that the run did not complete, where it stopped and what it left.
+    EXPECT_THAT(r.out, HasSubstr("Informe de la exportación\n\nLa exportación NO se ha "
+                                 "completado. Error: Falta el atributo 'aula'"));
+    EXPECT_THAT(r.out, HasSubstr("Ha quedado a medias ASIGT (clases)"));
+    EXPECT_THAT(r.out, HasSubstr("vuelva a exportar antes de abrir Horvex"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Sin avisos")));
     EXPECT_THAT(r.out, Not(HasSubstr("ApplyDutyTimetables")));
     EXPECT_THAT(r.out, Not(HasSubstr("Proceso finalizado")));
 
@@ -147,7 +157,8 @@ TEST_F(ReportCli, ExportEndingOnAnErrorReportsWhatCameBeforeIt) {
     const Result c = cli(with({"check", file.string()}, kAnswers));
     EXPECT_EQ(c.status, 1);
     EXPECT_THAT(c.err, HasSubstr("Falta el atributo 'aula'"));
-    EXPECT_THAT(c.out, HasSubstr("horario_grupo 3: el docente 555 no está en PROFT"));
+    EXPECT_THAT(c.out, HasSubstr("(línea 3 de horarios_grupo): el docente 555 no está en PROFT"));
+    EXPECT_THAT(c.out, HasSubstr("La comprobación NO se ha completado"));
     EXPECT_TRUE(fs::is_empty(scratch));
 }
 
@@ -206,40 +217,50 @@ TEST_F(ReportCli, ImportWithReportWritesTheSameResultAndPrintsTheReportAfterTheR
     EXPECT_NE(plain.find("<horario_grupo"), std::string::npos);
 
     EXPECT_THAT(b.out, StartsWith(a.out));
-    EXPECT_EQ(b.out.substr(a.out.size()),
-              "Informe de la importación\n"
-              "\n"
-              "Resumen\n"
-              "  Datos que se pierden\n"
-              "    1 línea de horario no llega a ITACA porque Horvex no la ha colocado (DIA u "
-              "HORA 0)\n"
-              "    1 línea de horario no llega a ITACA: la sesión 9 no está en la plantilla\n"
-              "  Otros avisos\n"
-              "    1 sesión acaba antes de empezar y tiene MINUTOS negativos en DIASHORAST: 2 de "
-              "10:00 a 09:30\n"
-              "\n"
-              "Detalle\n"
-              "\n"
-              // DIASHORAST is rebuilt for the template, with its faulty period.
-              "BuildDayHourSlots (1 aviso)\n"
-              "  Sesiones que acaban antes de empezar [duracion_negativa]: 1\n"
-              "    sesión 2 (2 de 10:00 a 09:30): MINUTOS -30, acaba antes de empezar\n"
-              "\n"
-              "Importar (2 avisos)\n"
-              "  Registros no colocados (DIA u HORA 0), que se descartan [no_colocado]: 1\n"
-              "    SOLUC registro 2: se descarta, no está colocado (DIA 0, HORA 1)\n"
-              "  Sesiones que no están en la plantilla [sesion_no_encontrada]: 1\n"
-              "    SOLUC registro 3: se descarta, la sesión 9 no está en la plantilla\n"
-              "\n"
-              "Total: 3 avisos.\n");
+    const std::string report = b.out.substr(a.out.size());
+    EXPECT_THAT(report, StartsWith("Informe de la importación\n\nLa importación se ha "
+                                   "completado: el documento de resultado para ITACA está en "));
+    const std::string summary = report.substr(report.find("\nResumen\n"));
+    EXPECT_THAT(
+        summary,
+        StartsWith("\nResumen\n"
+                   "  Qué corregir en ITACA\n"
+                   "    - 1 sesión acaba antes de empezar y tiene MINUTOS negativos en "
+                   "DIASHORAST: 2 de 10:00 a 09:30. Corrija en ITACA las horas de esas sesiones "
+                   "de la plantilla.\n"
+                   "  Qué corregir en Horvex\n"
+                   "    - 1 línea de horario no llega a ITACA porque Horvex no la ha colocado "
+                   "(DIA u HORA 0). Colóquelas en Horvex y vuelva a importar.\n"
+                   "    - 1 línea de horario no llega a ITACA: la sesión 9 no está en la "
+                   "plantilla. "));
+    EXPECT_THAT(summary,
+                HasSubstr("\nDetalle\n"
+                          "\n"
+                          // DIASHORAST is rebuilt for the template, with its faulty period.
+                          "Franjas horarias (1 aviso)\n"
+                          "  Sesiones que acaban antes de empezar: 1\n"
+                          "    sesión 2 (2 de 10:00 a 09:30): MINUTOS -30, acaba antes de "
+                          "empezar\n"
+                          "\n"
+                          "Horario calculado por Horvex (2 avisos)\n"
+                          "  Registros no colocados (DIA u HORA 0), que se descartan: 1\n"
+                          "    clase de Horvex: grupo "));
+    EXPECT_THAT(summary, HasSubstr("(registro 2 de SOLUC): no llega a ITACA, Horvex no la ha "
+                                   "colocado en el horario\n"));
+    EXPECT_THAT(summary, HasSubstr("\nTotal: 3 avisos.\n"));
 
     // An import that ends on an error still prints its report.
     fs::remove(work / "CURSOST.DBF");
     const Result c = cli(with(import, {"--report"}));
     EXPECT_EQ(c.status, 1);
     EXPECT_THAT(c.err, Not(IsEmpty()));
-    EXPECT_THAT(c.out, HasSubstr("Informe de la importación\n\nResumen\n"));
-    EXPECT_THAT(c.out, HasSubstr("\nDetalle\n\nBuildDayHourSlots (1 aviso)\n"));
+    EXPECT_THAT(c.out, HasSubstr("Informe de la importación\n\nLa importación NO se ha "
+                                 "completado. Error: "));
+    EXPECT_THAT(c.out, HasSubstr("No se ha escrito el documento de resultado para ITACA"));
+    EXPECT_THAT(c.out, HasSubstr("DIASHORAST (franjas horarias) se ha reconstruido con la "
+                                 "plantilla "));
+    EXPECT_THAT(c.out, HasSubstr("\nResumen\n"));
+    EXPECT_THAT(c.out, HasSubstr("\nDetalle\n\nFranjas horarias (1 aviso)\n"));
     EXPECT_THAT(c.out, HasSubstr("\nTotal: 1 aviso.\n"));
 }
 

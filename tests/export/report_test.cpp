@@ -91,83 +91,89 @@ struct Export {
 
 // The texts of every kind of event that a whole run can produce, on one centre.
 const std::vector<std::string> kCentreEvents = {
-    "BuildSubjectNames | codigo_repetido | contenido 2 (MAT1): no se escribe, el código ya "
-    "se usó en el contenido 1",
-    "BuildSubjectNames | recorte | contenido 3 (ABCDEFGHIJKL): ABREV_ITACA ABCDEFGHIJKL "
+    "BuildSubjectNames | codigo_repetido | contenido MAT1 (posición 2): no se escribe, el código "
+    "ya se usó en el contenido 1",
+    "BuildSubjectNames | recorte | contenido ABCDEFGHIJKL (posición 3): ABREV_ITACA ABCDEFGHIJKL "
     "recortado a 10 caracteres",
-    "BuildSubjectNames | codigo_abreviado_repetido | contenido 4 (ABCDEFGHXXKL): no se "
+    "BuildSubjectNames | codigo_abreviado_repetido | contenido ABCDEFGHXXKL (posición 4): no se "
     "escribe, el código abreviado ABCDEFGHKL ya se usó en el contenido 3",
-    "AddDutyNames | nombre_repetido | ocupacion 2 (999): no se escribe, el nombre Lengua ya "
-    "se usó en el contenido 6",
-    "BuildTeachers | recorte | docente 3: DNI 123456789012345 recortado a 14 caracteres",
-    "BuildTeachers | clave_repetida | docente 5: DNI 222 ya es del docente 2; las búsquedas "
-    "por DNI solo encuentran el docente 2",
-    "BuildRooms | clave_repetida | aula 3 (A01): código A01 ya es del aula 1; las búsquedas "
-    "por código solo encuentran el aula 1",
-    "BuildCoursesAndGroups | curso_sin_padre | curso 1 (ESO): no se escribe, no tiene padre "
-    "y su abreviatura no empieza por una cifra",
-    "BuildCoursesAndGroups | nivel_no_encontrado | curso 3 (2ESO): NIVEL queda vacío, la "
+    "AddDutyNames | nombre_repetido | ocupacion 999 (posición 2): no se escribe, el nombre Lengua "
+    "ya se usó en el contenido en la posición 6",
+    "BuildTeachers | recorte | docente en la posición 3: DNI 123456789012345 recortado a 14 "
+    "caracteres",
+    "BuildTeachers | clave_repetida | docente en la posición 5: DNI 222 ya es del docente 2; las "
+    "búsquedas por DNI solo encuentran el docente 2",
+    "BuildRooms | clave_repetida | aula A01 (posición 3): código A01 ya es del aula 1; las "
+    "búsquedas por código solo encuentran el aula 1",
+    "BuildCoursesAndGroups | curso_sin_padre | curso ESO (posición 1): no se escribe, no tiene "
+    "padre y su abreviatura no empieza por una cifra",
+    "BuildCoursesAndGroups | nivel_no_encontrado | curso 2ESO (posición 3): NIVEL queda vacío, la "
     "enseñanza 9999 no está en ensenanzas",
-    "BuildCoursesAndGroups | curso_grupo_no_encontrado | grupo 3 (2X): CLAVECURSO queda "
+    "BuildCoursesAndGroups | curso_grupo_no_encontrado | grupo 2X (posición 3): CLAVECURSO queda "
     "vacío, el grupo no está en cursos_grupo",
-    "BuildCoursesAndGroups | tutor_no_encontrado | grupo 3 (2X): TUTOR queda vacío, no hay "
-    "docente con DNI 99999999Z en PROFT",
-    "BuildAssignments | recorte | contenido 3 (ABCDEFGHIJKL): ASIG_ITACA ABCDEFGHIJKL "
+    "BuildCoursesAndGroups | tutor_no_encontrado | grupo 2X (posición 3): TUTOR queda vacío, no "
+    "hay docente con DNI 99999999Z en PROFT",
+    "BuildAssignments | recorte | contenido ABCDEFGHIJKL (posición 3): ASIG_ITACA ABCDEFGHIJKL "
     "recortado a 10 caracteres",
-    "BuildAssignments | contenido_sin_asignomt | contenido 4 (ABCDEFGHXXKL): no da filas en "
-    "ASIGT, el código no está en ASIGNOMT (ASIGNOMT guarda solo 10 caracteres del código) "
-    "ni tampoco su nombre Griego",
-    "BuildAssignments | contenido_sin_grupos | contenido 5 (FIS): no da filas en ASIGT, "
+    "BuildAssignments | contenido_sin_asignomt | contenido ABCDEFGHXXKL (posición 4): no da filas "
+    "en ASIGT, el código no está en ASIGNOMT (ASIGNOMT guarda solo 10 caracteres del código) ni "
+    "tampoco su nombre Griego",
+    "BuildAssignments | contenido_sin_grupos | contenido FIS (posición 5): no da filas en ASIGT, "
     "ningún grupo de GRUPOST tiene CLAVECURSO E9",
-    "ApplyGroupTimetables | docente_no_encontrado | horario_grupo 3: el docente 555 no está "
-    "en PROFT; la línea cuenta sin profesor",
-    "ApplyGroupTimetables | aula_no_encontrada | horario_grupo 4: el aula AULA9 no está en "
-    "AULAT; la línea no da aula a su fila",
-    "ApplyGroupTimetables | sin_fila_base | horario_grupo 5: se descarta, no hay fila en "
-    "ASIGT para grupo 1A, curso C1, contenido NOEXIST (no hay ningún contenido NOEXIST del "
-    "curso C1)",
-    "ApplyGroupTimetables | sin_fila_base | horario_grupo 6: se descarta, no hay fila en "
-    "ASIGT para grupo 9Z, curso C1, contenido MAT1 (el grupo no está en GRUPOST)",
-    "ApplyGroupTimetables | sin_fila_base | horario_grupo 7: se descarta, no hay fila en "
-    "ASIGT para grupo 1A, curso C1, contenido ABCDEFGHXXKL (el contenido no está en "
-    "ASIGNOMT)",
-    "ApplyGroupTimetables | otra_plantilla | horario_grupo 8: no se cuenta, es de la "
-    "plantilla P2 y no de la elegida P1",
-    "ApplyGroupTimetables | sin_fila_base | horario_grupo 10: se descarta, no hay fila en "
-    "ASIGT para grupo 1A, curso C1, contenido ABCDEFGHIJKL (un código tiene más de 10 "
-    "caracteres y ASIGT guarda solo 10)",
-    "ApplyGroupTimetables | sin_fila_base | horario_grupo 11: se descarta, no hay fila en "
-    "ASIGT para grupo 1B, curso E9, contenido FIS (ningún grupo de GRUPOST es del curso E9)",
-    // The second base row of the repeated contenido MAT1 and the rows of subjects no line uses.
-    "ApplyGroupTimetables | fila_borrada | ASIGT registro 2: se borra la fila de grupo 1B, "
-    "contenido MAT1, ninguna línea de la plantilla P1 la usa",
-    "ApplyGroupTimetables | fila_borrada | ASIGT registro 3: se borra la fila de grupo 1A, "
-    "contenido MAT1, ninguna línea de la plantilla P1 la usa",
-    "ApplyGroupTimetables | fila_borrada | ASIGT registro 4: se borra la fila de grupo 1B, "
-    "contenido MAT1, ninguna línea de la plantilla P1 la usa",
-    "ApplyGroupTimetables | fila_borrada | ASIGT registro 5: se borra la fila de grupo 1A, "
-    "contenido ABCDEFGHIJ, ninguna línea de la plantilla P1 la usa",
-    "ApplyGroupTimetables | fila_borrada | ASIGT registro 6: se borra la fila de grupo 1B, "
-    "contenido ABCDEFGHIJ, ninguna línea de la plantilla P1 la usa",
-    "ApplyDutyTimetables | ocupacion_no_encontrada | horario_ocupacion 2: la ocupación 999 "
-    "no está en ASIGNOMT (no se escribió: el nombre Lengua ya se usó en el contenido 6); "
-    "CASIG y CTAREA de su fila quedan vacíos",
-    "ApplyDutyTimetables | docente_no_encontrado | horario_ocupacion 3: el docente 666 no "
-    "está en PROFT; la línea cuenta sin profesor",
-    "ApplyDutyTimetables | otra_plantilla | horario_ocupacion 4: no se cuenta, es de la "
-    "plantilla P2 y no de la elegida P1",
-    "PruneUnusedGroupsAndTeachers | grupo_quitado | GRUPOST registro 3 (2X): se borra, el "
-    "grupo no tiene filas en ASIGT",
-    "PruneUnusedGroupsAndTeachers | docente_quitado | PROFT registro 3 (SME): se borra, el "
-    "profesor no tiene filas en ASIGT",
-    "PruneUnusedGroupsAndTeachers | docente_quitado | PROFT registro 4 (VRL): se borra, el "
-    "profesor no tiene filas en ASIGT",
-    "PruneUnusedGroupsAndTeachers | docente_quitado | PROFT registro 5 (RGM): se borra, el "
-    "profesor no tiene filas en ASIGT",
-    "PruneUnusedGroupsAndTeachers | tutor_quitado | grupo 1B: su TUTOR VRL se ha quitado de "
-    "PROFT y sigue en GRUPOST",
-    "BuildDayHourSlots | duracion_negativa | sesión 2 (2 de 10:00 a 09:30): MINUTOS -30, "
-    "acaba antes de empezar",
+    "ApplyGroupTimetables | docente_no_encontrado | clase de 1A, contenido MAT1, docente 555, aula "
+    "A01 (línea 3 de horarios_grupo): el docente 555 no está en PROFT; la clase llega a Horvex sin "
+    "profesor",
+    "ApplyGroupTimetables | aula_no_encontrada | clase de 1A, contenido LEN, docente 111, aula "
+    "AULA9 (línea 4 de horarios_grupo): el aula AULA9 no está en AULAT; la clase llega a Horvex "
+    "sin aula",
+    "ApplyGroupTimetables | sin_fila_base | clase de 1A, contenido NOEXIST, docente 111, aula A01 "
+    "(línea 5 de horarios_grupo): no llega a Horvex, no hay fila en ASIGT para grupo 1A, curso C1, "
+    "contenido NOEXIST (no hay ningún contenido NOEXIST del curso C1)",
+    "ApplyGroupTimetables | sin_fila_base | clase de 9Z, contenido MAT1, docente 111, aula A01 "
+    "(línea 6 de horarios_grupo): no llega a Horvex, no hay fila en ASIGT para grupo 9Z, curso C1, "
+    "contenido MAT1 (el grupo no está en GRUPOST)",
+    "ApplyGroupTimetables | sin_fila_base | clase de 1A, contenido ABCDEFGHXXKL, docente 111, aula "
+    "A01 (línea 7 de horarios_grupo): no llega a Horvex, no hay fila en ASIGT para grupo 1A, curso "
+    "C1, contenido ABCDEFGHXXKL (el contenido no está en ASIGNOMT)",
+    "ApplyGroupTimetables | otra_plantilla | clase de 1B, contenido MAT1, docente 222, aula A02 "
+    "(línea 8 de horarios_grupo): no se cuenta, es de la plantilla P2 y no de la elegida P1",
+    "ApplyGroupTimetables | sin_fila_base | clase de 1A, contenido ABCDEFGHIJKL, docente 111, aula "
+    "A01 (línea 10 de horarios_grupo): no llega a Horvex, no hay fila en ASIGT para grupo 1A, "
+    "curso C1, contenido ABCDEFGHIJKL (un código tiene más de 10 caracteres y ASIGT guarda solo "
+    "10)",
+    "ApplyGroupTimetables | sin_fila_base | clase de 1B, contenido FIS, docente 222, aula A02 "
+    "(línea 11 de horarios_grupo): no llega a Horvex, no hay fila en ASIGT para grupo 1B, curso "
+    "E9, contenido FIS (ningún grupo de GRUPOST es del curso E9)",
+    "ApplyGroupTimetables | fila_borrada | clase de 1B, contenido MAT1 (fila 2 de ASIGT): se "
+    "quita, ninguna clase de la plantilla P1 es de ese grupo y contenido",
+    "ApplyGroupTimetables | fila_borrada | clase de 1A, contenido MAT1 (fila 3 de ASIGT): se "
+    "quita, ninguna clase de la plantilla P1 es de ese grupo y contenido",
+    "ApplyGroupTimetables | fila_borrada | clase de 1B, contenido MAT1 (fila 4 de ASIGT): se "
+    "quita, ninguna clase de la plantilla P1 es de ese grupo y contenido",
+    "ApplyGroupTimetables | fila_borrada | clase de 1A, contenido ABCDEFGHIJ (fila 5 de ASIGT): se "
+    "quita, ninguna clase de la plantilla P1 es de ese grupo y contenido",
+    "ApplyGroupTimetables | fila_borrada | clase de 1B, contenido ABCDEFGHIJ (fila 6 de ASIGT): se "
+    "quita, ninguna clase de la plantilla P1 es de ese grupo y contenido",
+    "ApplyDutyTimetables | ocupacion_no_encontrada | ocupación 999 de 222 (línea 2 de "
+    "horarios_ocupaciones): la ocupación 999 no está en ASIGNOMT (no se escribió: el nombre Lengua "
+    "ya se usó en el contenido en la posición 6); CASIG y CTAREA de su fila quedan vacíos",
+    "ApplyDutyTimetables | docente_no_encontrado | ocupación 12345 de 666 (línea 3 de "
+    "horarios_ocupaciones): el docente 666 no está en PROFT; la ocupación llega a Horvex sin "
+    "profesor",
+    "ApplyDutyTimetables | otra_plantilla | ocupación 12345 de 111 (línea 4 de "
+    "horarios_ocupaciones): no se cuenta, es de la plantilla P2 y no de la elegida P1",
+    "PruneUnusedGroupsAndTeachers | grupo_quitado | grupo 2X (fila 3 de GRUPOST): se quita, no "
+    "tiene clases",
+    "PruneUnusedGroupsAndTeachers | docente_quitado | profesor SME (fila 3 de PROFT): se quita, no "
+    "tiene clases",
+    "PruneUnusedGroupsAndTeachers | docente_quitado | profesor VRL (fila 4 de PROFT): se quita, no "
+    "tiene clases",
+    "PruneUnusedGroupsAndTeachers | docente_quitado | profesor RGM (fila 5 de PROFT): se quita, no "
+    "tiene clases",
+    "PruneUnusedGroupsAndTeachers | tutor_quitado | grupo 1B: su TUTOR VRL se ha quitado de PROFT "
+    "y sigue en GRUPOST",
+    "BuildDayHourSlots | duracion_negativa | sesión 2 (2 de 10:00 a 09:30): MINUTOS -30, acaba "
+    "antes de empezar",
 };
 
 const std::vector<std::string> kSmallEvents = {
@@ -218,57 +224,68 @@ TEST(ExportReport, TheSummaryGroupsTheEventsByWhatTheyCostAndByCause) {
     const std::string empty = "Datos que llegan con un valor vacío | ";
     const std::string cut = "Textos recortados | ";
     const std::string note = "Otros avisos | ";
-    EXPECT_THAT(
-        got,
-        ElementsAre(
-            lost + "1 contenido no llega a ASIGNOMT porque su código abreviado a 10 caracteres "
-                   "ya era de otro: ABCDEFGHXXKL",
-            lost + "1 ocupación no llega a ASIGNOMT porque su nombre ya era de un contenido o de "
-                   "otra ocupación: Lengua",
-            lost + "1 curso no llega a CURSOST porque no tiene padre y su abreviatura no empieza "
-                   "por una cifra: ESO",
-            lost + "1 contenido no da clases a ASIGT: el código ABCDEFGHXXKL no cabe en los 10 "
-                   "caracteres de ASIGNOMT",
-            lost + "1 contenido no da clases a ASIGT porque ningún grupo es de su curso: el "
-                   "curso E9",
-            lost + "1 línea de horario no llega a Horvex: no hay ningún contenido de ese código "
-                   "en ese curso: NOEXIST del curso C1",
-            lost + "1 línea de horario no llega a Horvex: el grupo 9Z no está en GRUPOST",
-            lost + "1 línea de horario no llega a Horvex: el contenido ABCDEFGHXXKL no está en "
-                   "ASIGNOMT",
-            lost + "1 línea de horario no llega a Horvex: el código ABCDEFGHIJKL no cabe en los "
-                   "10 caracteres de ASIGT",
-            lost + "1 línea de horario no llega a Horvex: ningún grupo de GRUPOST es del curso "
-                   "E9",
-            empty + "1 curso o grupo sin NIVEL: la enseñanza 9999 no está en la sección "
-                    "ensenanzas",
-            empty + "1 grupo sin curso (CLAVECURSO) en GRUPOST porque no está en la sección "
-                    "cursos_grupo: 2X",
-            empty + "1 grupo sin tutor: el DNI 99999999Z no está en PROFT",
-            empty + "1 línea de horario sin profesor: el DNI 555 no está en PROFT",
-            empty + "1 línea de horario sin aula: el aula AULA9 no está en AULAT",
-            empty + "1 línea de ocupación sin ocupación en ASIGT: la ocupación 999 no llegó a "
-                    "ASIGNOMT por su nombre repetido",
-            empty + "1 línea de ocupación sin profesor: el DNI 666 no está en PROFT",
-            empty + "1 grupo tiene en GRUPOST un tutor que se ha quitado de PROFT: 1B",
-            cut + "1 texto recortado a los 10 caracteres de ABREV_ITACA en ASIGNOMT: "
-                  "ABCDEFGHIJKL",
-            cut + "1 texto recortado a los 14 caracteres de DNI en PROFT: 123456789012345",
-            cut + "1 texto recortado a los 10 caracteres de ASIG_ITACA en ASIGT: ABCDEFGHIJKL",
-            note + "5 filas de ASIGT se borran porque ninguna línea de la plantilla P1 las usa: "
-                   "los contenidos ABCDEFGHIJ y MAT1",
-            note + "3 profesores sin clases se quitan de PROFT: RGM, SME y VRL",
-            note + "1 contenido repite el código de otro anterior y en Horvex lleva su "
-                   "asignatura: MAT1",
-            note + "1 docente repite en PROFT el DNI de otro anterior, y las búsquedas por DNI "
-                   "solo encuentran el primero: 222",
-            note + "1 aula repite en AULAT el código de otra anterior, y las búsquedas por código "
-                   "solo encuentran la primera: A01",
-            note + "1 línea de horario de otra plantilla no se cuenta (se eligió solo P1): P2",
-            note + "1 línea de ocupación de otra plantilla no se cuenta (se eligió solo P1): P2",
-            note + "1 grupo sin clases se quita de GRUPOST: 2X",
-            note + "1 sesión acaba antes de empezar y tiene MINUTOS negativos en DIASHORAST: 2 de "
-                   "10:00 a 09:30"));
+    // What to fix first (by cost), then the exchange's rules, then what the answers leave out.
+    const std::vector<std::string> expected{
+        lost + "1 contenido no llega a ASIGNOMT porque su código abreviado a 10 caracteres ya era "
+               "de otro: ABCDEFGHXXKL. Haga en ITACA que sus códigos se distingan en los 10 "
+               "primeros caracteres y vuelva a exportar.",
+        lost + "1 ocupación no llega a ASIGNOMT porque su nombre ya era de un contenido o de otra "
+               "ocupación: Lengua. Dé en ITACA a cada ocupación un nombre distinto de los de las "
+               "asignaturas y las demás ocupaciones.",
+        lost + "1 contenido no da clases a ASIGT: el código ABCDEFGHXXKL no cabe en los 10 "
+               "caracteres de ASIGNOMT. Acorte en ITACA esos códigos a 10 caracteres como mucho.",
+        lost + "1 línea de horario no llega a Horvex: no hay ningún contenido de ese código en ese "
+               "curso: NOEXIST del curso C1. Compruebe en ITACA el contenido y el curso de esas "
+               "clases.",
+        lost + "1 línea de horario no llega a Horvex: el grupo 9Z no está en GRUPOST. Compruebe en "
+               "ITACA el grupo de esas clases.",
+        lost + "1 línea de horario no llega a Horvex: el contenido ABCDEFGHXXKL no está en "
+               "ASIGNOMT. Vea los avisos sobre los códigos y nombres de los contenidos.",
+        lost + "1 línea de horario no llega a Horvex: el código ABCDEFGHIJKL no cabe en los 10 "
+               "caracteres de ASIGT. Acorte en ITACA esos códigos a 10 caracteres como mucho.",
+        lost + "1 línea de horario no llega a Horvex: ningún grupo de GRUPOST es del curso E9. "
+               "Compruebe en ITACA los grupos de esos cursos.",
+        empty + "1 curso o grupo sin NIVEL: la enseñanza 9999 no está en la sección ensenanzas. "
+                "Añada esas enseñanzas en ITACA, o corrija la enseñanza de esos cursos y grupos.",
+        empty + "1 grupo sin curso (CLAVECURSO) en GRUPOST porque no está en la sección "
+                "cursos_grupo: 2X. Asigne en ITACA cada uno de esos grupos a su curso.",
+        empty + "1 grupo sin tutor: el DNI 99999999Z no está en PROFT. Corrija en ITACA el tutor "
+                "de esos grupos, o dé de alta al docente.",
+        empty + "1 línea de horario sin profesor: el DNI 555 no está en PROFT. Dé de alta a esos "
+                "docentes en ITACA o corrija el docente de sus clases.",
+        empty + "1 línea de horario sin aula: el aula AULA9 no está en AULAT. Dé de alta esas "
+                "aulas en ITACA o corrija el aula de sus clases.",
+        empty + "1 línea de ocupación sin ocupación en ASIGT: la ocupación 999 no llegó a ASIGNOMT "
+                "por su nombre repetido. Dé en ITACA a cada ocupación un nombre distinto de los de "
+                "las asignaturas y las demás ocupaciones.",
+        empty + "1 línea de ocupación sin profesor: el DNI 666 no está en PROFT. Dé de alta a esos "
+                "docentes en ITACA o corrija el docente de sus ocupaciones.",
+        cut + "1 código recortado a los 10 caracteres de ABREV_ITACA en ASIGNOMT: ABCDEFGHIJKL. Si "
+              "Horvex debe distinguirlos, acórtelos en ITACA.",
+        cut + "1 código recortado a los 14 caracteres de DNI en PROFT: 123456789012345. Si Horvex "
+              "debe distinguirlos, acórtelos en ITACA.",
+        cut + "1 código recortado a los 10 caracteres de ASIG_ITACA en ASIGT: ABCDEFGHIJKL. Si "
+              "Horvex debe distinguirlos, acórtelos en ITACA.",
+        note + "1 docente repite en PROFT el DNI de otro anterior, y las búsquedas por DNI solo "
+               "encuentran el primero: 222. Corrija en ITACA el DNI repetido de esos docentes.",
+        note + "1 aula repite en AULAT el código de otra anterior, y las búsquedas por código solo "
+               "encuentran la primera: A01. Dé en ITACA a cada aula un código distinto.",
+        note + "1 sesión acaba antes de empezar y tiene MINUTOS negativos en DIASHORAST: 2 de "
+               "10:00 a 09:30. Corrija en ITACA las horas de esas sesiones de la plantilla.",
+        lost + "1 curso no llega a CURSOST porque no tiene padre y su abreviatura no empieza por "
+               "una cifra: ESO",
+        lost + "1 contenido no da clases a ASIGT porque ningún grupo es de su curso: el curso E9",
+        note +
+            "1 contenido repite el código de otro anterior y en Horvex lleva su asignatura: MAT1",
+        empty + "1 grupo tiene en GRUPOST un tutor que se ha quitado de PROFT: 1B",
+        note + "5 filas de ASIGT se borran porque ninguna línea de la plantilla P1 las usa: los "
+               "contenidos ABCDEFGHIJ y MAT1",
+        note + "3 profesores sin clases se quitan de PROFT: RGM, SME y VRL",
+        note + "1 línea de horario de otra plantilla no se cuenta (se eligió solo P1): P2",
+        note + "1 línea de ocupación de otra plantilla no se cuenta (se eligió solo P1): P2",
+        note + "1 grupo sin clases se quita de GRUPOST: 2X",
+    };
+    EXPECT_EQ(got, expected);
 }
 
 // Every event a run reports has a cause for the summary.

@@ -192,8 +192,11 @@ TEST_F(ImportRunTest, AnObserverIsToldWhyRecordsGiveNoLineOrEmptyValues) {
     for (const auto& e : report.events()) {
         if (e.step != "Importar")
             continue;
-        EXPECT_EQ(e.location.rfind("SOLUC registro ", 0), 0u) << e.location;
-        got.emplace_back(std::stoi(std::string(e.location.substr(15))), std::string(e.kind));
+        // "... (registro 12 de SOLUC)": the record as Horvex shows it, then its number.
+        const std::size_t at = e.location.rfind("(registro ");
+        ASSERT_NE(at, std::string::npos) << e.location;
+        EXPECT_TRUE(e.location.ends_with(" de SOLUC)")) << e.location;
+        got.emplace_back(std::stoi(std::string(e.location.substr(at + 10))), std::string(e.kind));
         EXPECT_FALSE(e.message.empty());
     }
     EXPECT_EQ(got, expected);
@@ -216,20 +219,30 @@ TEST_F(ImportRunTest, TheObserverIsToldWhatHappenedToARecordAndWhy) {
     for (const auto& e : report.events())
         firstOfKind.try_emplace(std::string(e.kind), e.line());
     const std::map<std::string, std::string> expected{
-        {"no_colocado", "SOLUC registro 3: se descarta, no está colocado (DIA 0, HORA 1)"},
-        {"dia_fuera", "SOLUC registro 8: el DIA 8 no es un día de 1 a 7; dia_semana queda vacío"},
-        {"docente_no_encontrado",
-         "SOLUC registro 10: el profesor XXX no está en PROFT; docente queda vacío"},
         {"aula_no_encontrada",
-         "SOLUC registro 12: el aula A999 no está en AULAT; aula queda vacía"},
-        {"grupo_no_encontrado",
-         "SOLUC registro 14: se descarta, el grupo 3ESOZ no está en GRUPOST"},
+         "clase de Horvex: grupo 1ESOA, asignatura MAT, profesor AGL, aula A999, día 1, hora 1 "
+         "(registro 12 de SOLUC): el aula A999 no está en AULAT; llega a ITACA sin aula"},
         {"contenido_no_encontrado",
-         "SOLUC registro 16: se descarta, el contenido mat no está en ASIGNOMT"},
-        {"sesion_no_encontrada",
-         "SOLUC registro 19: se descarta, la sesión 4 no está en la plantilla"},
+         "clase de Horvex: grupo 1ESOA, asignatura mat, profesor AGL, aula A101, día 1, hora 1 "
+         "(registro 16 de SOLUC): no llega a ITACA: asignatura mat no está en ASIGNOMT"},
+        {"dia_fuera",
+         "clase de Horvex: grupo 1ESOA, asignatura MAT, profesor AGL, aula A101, día 8, hora 1 "
+         "(registro 8 de SOLUC): el DIA 8 no es un día de 1 a 7; dia_semana queda vacío"},
+        {"docente_no_encontrado",
+         "clase de Horvex: grupo 1ESOA, asignatura MAT, profesor XXX, aula A101, día 1, hora 2 "
+         "(registro 10 de SOLUC): el profesor XXX no está en PROFT; llega a ITACA sin profesor"},
+        {"grupo_no_encontrado",
+         "clase de Horvex: grupo 3ESOZ, asignatura MAT, profesor AGL, aula A101, día 1, hora 1 "
+         "(registro 14 de SOLUC): no llega a ITACA: grupo 3ESOZ no está en GRUPOST"},
+        {"no_colocado",
+         "clase de Horvex: grupo 1ESOA, asignatura MAT, profesor AGL, aula A101, día 0, hora 1 "
+         "(registro 3 de SOLUC): no llega a ITACA, Horvex no la ha colocado en el horario"},
         {"ocupacion_no_encontrada",
-         "SOLUC registro 18: se descarta, la ocupación gua no está en ASIGNOMT"},
+         "ocupación de Horvex gua: profesor AGO, día 1, hora 1 (registro 18 de SOLUC): no llega a "
+         "ITACA: ocupación gua no está en ASIGNOMT"},
+        {"sesion_no_encontrada",
+         "clase de Horvex: grupo 1ESOA, asignatura MAT, profesor AGL, aula A101, día 1, hora 4 "
+         "(registro 19 de SOLUC): no llega a ITACA, la hora 4 no es una sesión de la plantilla"},
     };
     EXPECT_EQ(firstOfKind, expected);
     for (const auto& e : report.events())
@@ -238,16 +251,15 @@ TEST_F(ImportRunTest, TheObserverIsToldWhatHappenedToARecordAndWhy) {
     // A duty record needs its teacher: the same lookup drops it.
     std::vector<std::string> dutyTeacher;
     for (const auto& e : report.events())
-        if (e.location == "SOLUC registro 11")
+        if (e.location.ends_with("(registro 11 de SOLUC)"))
             dutyTeacher.emplace_back(e.message);
     EXPECT_EQ(dutyTeacher,
-              std::vector<std::string>{"se descarta, el profesor XXX no está en PROFT"});
+              std::vector<std::string>{"no llega a ITACA: profesor XXX no está en PROFT"});
 
     // The report as pelmira-cli and the window show it: grouped, with a count per kind.
     const std::string text =
         run::formatReport(run::buildReportModel(report, run::ReportRun::Import, {}));
-    EXPECT_NE(text.find("\nHorario calculado por Horvex (21 avisos)\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("\nHorario calculado por Horvex (21 avisos)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  Registros no colocados (DIA u HORA 0), que se descartan: 5\n"
                         "    clase de Horvex: grupo "),
               std::string::npos)
@@ -263,7 +275,10 @@ TEST_F(ImportRunTest, TheSummaryTellsWhatDoesNotReachItacaAndWhatReachesItIncomp
     std::vector<std::string> got;
     for (const auto& line : run::summarize(report.events())) {
         EXPECT_NE(line.cost, run::ReportCost::Cut);
-        got.push_back(std::string(run::costHeading(line.cost)) + " | " + line.text);
+        // The fact, without what to do about it (every line here says it, in Horvex).
+        EXPECT_EQ(line.place, run::FixPlace::Horvex) << line.text;
+        got.push_back(std::string(run::costHeading(line.cost)) + " | " +
+                      line.text.substr(0, line.text.find(". ")));
     }
     const std::string lost = "Datos que se pierden | ";
     const std::string empty = "Datos que llegan con un valor vacío | ";
