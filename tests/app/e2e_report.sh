@@ -182,32 +182,29 @@ HTEMP=$OUT/wine/drive_c/HTEMP
 # --- stand-alone export ----------------------------------------------------------------------
 start_standalone
 export_sample
-shows export-box "$BOX" "Proceso finalizado" \
-    "El informe de esta transformación tiene 3674 avisos" "Ver informe" ||
+shows export-box "$BOX" "Proceso finalizado" "El informe señala 2 cosas" "Ver informe" ||
     fail "the message does not give the report's count and button: $(cat "$OUT/read.txt")"
-echo "export: the message offers the report of 3674 notices"
+echo "export: the message offers the report of 2 things to fix"
 
 open_report "Informe de la exportación"
 # (OCR reads the digit 0 after capitals as an O now and then: the file below is checked whole.)
-shows export-report-folded "$REPORT" \
-    "254 líneas de horario sin aula: los códigos LABORATORI" \
-    "a LABORATORIO3 no caben en los 10 caracteres de AULAT" \
-    "126 líneas de horario no llegan a Horvex" ||
+shows export-report-folded "$REPORT" "Qué corregir en ITACA" \
+    "Los códigos de aula LABORATORI" "En ITACA hay más de un grupo con cada uno de los códigos" ||
     fail "no summary lines for the rooms and the lost lines: $(cat "$OUT/read.txt")"
 echo "export: the report window shows the summary lines of the rooms and of the lost lines"
-# The first line of the summary, unfolded (the first heading is the current item); then the
-# first step of the details.
-keys "$REPORT" Down Right Tab Right
-shows export-report-unfolded "$REPORT" "horario_grupo 1126: se descarta" ||
+# The first line to fix, unfolded (the head's item is the current one, the heading to fix is
+# open); then the first step of the details.
+keys "$REPORT" Down Down Right Tab Right
+shows export-report-unfolded "$REPORT" "recortado a 10 caracteres" ||
     fail "the unfolded summary line shows no event: $(cat "$OUT/read.txt")"
 echo "export: a summary line unfolds into its events"
 
 save_report "$OUT/informe-exportacion.html"
 save_report "$OUT/informe-exportacion.txt"
 for f in "$OUT/informe-exportacion.html" "$OUT/informe-exportacion.txt"; do
-    grep -q "254 líneas de horario sin aula: los códigos LABORATORIO0 a LABORATORIO3 no caben en los 10 caracteres de AULAT" "$f" ||
+    grep -q "Los códigos de aula LABORATORIO0 a LABORATORIO3 tienen más de 10 caracteres, y Horvex guarda solo 10: 254 clases llegan a Horvex sin aula" "$f" ||
         fail "$f: no line for the rooms"
-    grep -q "126 líneas de horario no llegan a Horvex" "$f" || fail "$f: no line for the lost lines"
+    grep -q "126 clases de los otros grupos no llegan a Horvex" "$f" || fail "$f: no line for the lost lines"
 done
 head -c 15 "$OUT/informe-exportacion.html" | grep -q '<!DOCTYPE html>' || fail "not an HTML page"
 grep -q '<details>' "$OUT/informe-exportacion.html" || fail "HTML without folded details"

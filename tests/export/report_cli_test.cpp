@@ -3,6 +3,7 @@
 // with and without --report, and the report of a run that ends on an error.
 
 #include "support/run_cli.h"
+#include "support/scratch_folder.h"
 #include "support/temp_dir.h"
 #include "worktables/table.h"
 #include "worktables/workfolder.h"
@@ -269,6 +270,38 @@ TEST_F(ReportCli, UsageNamesCheckAndReport) {
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, HasSubstr("pelmira-cli check XML"));
     EXPECT_THAT(r.out, HasSubstr("[--report]"));
+}
+
+
+// What the user reads of a report names no step of the program and no code in brackets: the
+// sample school's export and import, completed and failed.
+TEST_F(ReportCli, ReportsSpeakTheUsersWords) {
+    const fs::path work = realWork;
+    const std::string sample = (fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml").string();
+    std::vector<std::string> reports;
+    reports.push_back(cli({"export", sample, "--workdir", work.string(), "--template", "HOR-M",
+                           "--group-question", "no", "--report"})
+                          .out);
+    pelmira::testing::writeFile(work / "SOLUC.DBF",
+                                readFile(fs::path(PELMIRA_SAMPLES) / "SOLUC.DBF"));
+    reports.push_back(cli({"import", sample, "--workdir", work.string(), "--report"}).out);
+    reports.push_back(cli({"check", sample, "--template", "HOR-M", "--group-question", "no"}).out);
+    pelmira::testing::writeFile(tmp / "roto.xml", "<centro><aulas>");
+    reports.push_back(cli({"export", (tmp / "roto.xml").string(), "--workdir", work.string(),
+                           "--report"})
+                          .out);
+    for (const std::string& report : reports) {
+        for (const char* step :
+             {"BuildSubjectNames", "AddDutyNames", "BuildTeachers", "BuildRooms",
+              "BuildCoursesAndGroups", "BuildAssignments", "ApplyGroupTimetables",
+              "ApplyDutyTimetables", "PruneUnusedGroupsAndTeachers", "BuildDayHourSlots",
+              "GuardarTablas"})
+            EXPECT_THAT(report, Not(HasSubstr(step)));
+        const std::size_t head = report.find("Informe de ");
+        ASSERT_NE(head, std::string::npos) << report;
+        EXPECT_THAT(report.substr(head), Not(::testing::ContainsRegex("\\[[a-z_]+\\]")));
+    }
+    EXPECT_THAT(reports.back(), HasSubstr("La exportación NO se ha completado"));
 }
 
 } // namespace
