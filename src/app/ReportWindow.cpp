@@ -3,6 +3,8 @@
 #include "app/ErrorBox.h"
 #include "app/FormKit.h"
 #include "app/Help.h"
+#include "app/KeyboardKit.h"
+#include "app/ScreenFit.h"
 #include "platform/path_text.h"
 #include "run/report_summary.h"
 
@@ -57,6 +59,9 @@ TInforme::TInforme(const run::RunReport& report, const QString& title, ReportFil
                    Qt::WindowCloseButtonHint);
     setHelpContext(this, kReportHelpContext);
     resize(820, 560);
+    useKeyboardKit();
+    // On a small or scaled screen the window opens as large as fits, its buttons in sight.
+    keepOnScreen(this);
 
     auto* layout = new QVBoxLayout(this);
 
@@ -128,9 +133,30 @@ TInforme::TInforme(const run::RunReport& report, const QString& title, ReportFil
     for (QTreeWidget* tree : {TreeResumen, TreeDetalle})
         connect(tree, &QTreeWidget::itemExpanded, this, &TInforme::unfold);
 
+    nameForScreenReaders();
     fillSummary();
     fillDetails();
     TreeResumen->setFocus();
+}
+
+void TInforme::nameForScreenReaders() {
+    LabelResumen->setBuddy(TreeResumen);
+    TreeResumen->setAccessibleName(QStringLiteral("Resumen"));
+    TreeResumen->setAccessibleDescription(
+        QString::fromUtf8("Los avisos agrupados por lo que cuestan y por su causa; abra una "
+                          "línea para ver sus avisos"));
+    LabelDetalle->setBuddy(TreeDetalle);
+    TreeDetalle->setAccessibleName(QStringLiteral("Detalle por paso"));
+    TreeDetalle->setAccessibleDescription(
+        QString::fromUtf8("Los avisos de cada paso de la transformación, por clase"));
+    // A hidden header is still offered to screen readers: it names the column as the tree is
+    // named, rather than by its number.
+    TreeResumen->setHeaderLabel(TreeResumen->accessibleName());
+    TreeDetalle->setHeaderLabel(TreeDetalle->accessibleName());
+    BAyuda->setAccessibleDescription(QStringLiteral("Abre la ayuda sobre el informe"));
+    BGuardar->setAccessibleDescription(
+        QStringLiteral("Guarda el informe en un archivo, como texto o como página web"));
+    BCerrar->setAccessibleDescription(QStringLiteral("Cierra el informe"));
 }
 
 QTreeWidgetItem* TInforme::foldedItem(QTreeWidgetItem* parent, const QString& text,

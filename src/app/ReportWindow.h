@@ -43,6 +43,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void nameForScreenReaders();
     void fillSummary();
     void fillDetails();
     // An item whose event lines are added when it is first opened.
