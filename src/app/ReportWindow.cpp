@@ -100,6 +100,9 @@ TInforme::TInforme(const run::RunReport& report, const QString& title, ReportFil
 
     splitter->addWidget(summaryPane);
     splitter->addWidget(detailPane);
+    // Screen readers go through the panes in stacking order, which the splitter changes:
+    // the summary is read first, as it shows first.
+    summaryPane->stackUnder(detailPane);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);

@@ -1,9 +1,10 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
+# Run by the Debian python, which python3-dbus serves.
 """Prints what a screen reader learns of the windows of an application, read from the running
 program through the accessibility bus (AT-SPI over D-Bus): one line per object, indented by its
 depth, with its role, its name in quotes, its description after "--" when it has one, and the name
 of the object that labels it after "label:" when one does. Objects that are not showing are left
-out, as a screen reader leaves them.
+out, as a screen reader leaves them, except headers, which it reads with the cells under them.
 
 usage: atspi_tree.py APPLICATION_NAME [WINDOW_NAME]
 Prints the application's windows, or only the one named WINDOW_NAME; fails (status 1) when the
@@ -67,7 +68,8 @@ def dump(node, depth, out):
         line += f' label: "{label}"'
     out.append(line)
     for child in node.children():
-        if child.showing():
+        # A header is read with the cells under it, even when it is not shown.
+        if child.showing() or "header" in child.role():
             dump(child, depth + 1, out)
 
 
