@@ -153,6 +153,11 @@ close_with "$QUESTION" s
 BOX=$(wait_window "Pelmira") || fail "no closing box"
 shot closing-box "$BOX"
 inside_screen "the closing box" "$BOX"
+# The report line of the box is said with the button that opens the report.
+read_tree "Pelmira" box-a11y
+line=$(sed -n 's/^ *push button "Ver informe" -- //p' "$OUT/box-a11y.txt")
+[ -n "$line" ] && sed 's/^ *//' "$OUT/box-a11y.txt" | grep -qxF "label \"$line\"" ||
+    fail "\"Ver informe\" does not carry the report line: $(cat "$OUT/box-a11y.txt")"
 # "Aceptar" has the focus; Shift+Tab takes it to "Ver informe", which Enter presses.
 keys "$BOX" shift+Tab Return
 REPORT=$(wait_window "Informe de la exportación") ||
