@@ -57,6 +57,17 @@ QString labelOf(QWidget* w) {
     return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
 }
 
+// The names of the objects of role `role` under `iface`, in the order a screen reader walks them.
+void namesInReadingOrder(QAccessibleInterface* iface, QAccessible::Role role, QStringList& out) {
+    if (iface->role() == role)
+        out.push_back(iface->text(QAccessible::Name));
+    if (iface->role() == QAccessible::Tree)
+        return; // not into the items
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (QAccessibleInterface* child = iface->child(i))
+            namesInReadingOrder(child, role, out);
+}
+
 bool showActive(QWidget& w) {
     w.show();
     w.activateWindow();
@@ -300,6 +311,14 @@ private Q_SLOTS:
         QCOMPARE(accessibleText(window.detailTree(), QAccessible::Name),
                  QString("Detalle por paso"));
         QVERIFY(showActive(window));
+        // Read in the order of the screen: the summary above the details, then the buttons.
+        QStringList trees, buttons;
+        namesInReadingOrder(QAccessible::queryAccessibleInterface(&window), QAccessible::Tree,
+                            trees);
+        namesInReadingOrder(QAccessible::queryAccessibleInterface(&window), QAccessible::PushButton,
+                            buttons);
+        QCOMPARE(trees, (QStringList{"Resumen", "Detalle por paso"}));
+        QCOMPARE(buttons, (QStringList{"Ayuda", QString::fromUtf8("Guardar…"), "Cerrar"}));
         auto* save = window.findChild<QPushButton*>("BGuardar");
         save->setFocus();
         QTest::keyClick(save, Qt::Key_Return);
