@@ -1,6 +1,5 @@
 #include "app/KeyboardKit.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>

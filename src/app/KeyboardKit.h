@@ -5,8 +5,6 @@
 // the focus shows it with a clear frame, whatever the style draws. When no button has the focus,
 // Enter still presses a dialog's default button.
 
-class QWidget;
-
 namespace pelmira::app {
 
 // Installs both on the application, once; later calls do nothing. Every window calls it when it
