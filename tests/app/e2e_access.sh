@@ -156,8 +156,9 @@ inside_screen "the closing box" "$BOX"
 # The report line of the box is said with the button that opens the report.
 read_tree "Pelmira" box-a11y
 line=$(sed -n 's/^ *push button "Ver informe" -- //p' "$OUT/box-a11y.txt")
-[ -n "$line" ] && sed 's/^ *//' "$OUT/box-a11y.txt" | grep -qxF "label \"$line\"" ||
+if [ -z "$line" ] || ! sed 's/^ *//' "$OUT/box-a11y.txt" | grep -qxF "label \"$line\""; then
     fail "\"Ver informe\" does not carry the report line: $(cat "$OUT/box-a11y.txt")"
+fi
 # "Aceptar" has the focus; Shift+Tab takes it to "Ver informe", which Enter presses.
 keys "$BOX" shift+Tab Return
 REPORT=$(wait_window "Informe de la exportación") ||
