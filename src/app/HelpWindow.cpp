@@ -3,10 +3,15 @@
 
 #include "app/HelpWindow.h"
 
+#include "app/KeyboardKit.h"
+#include "app/ScreenFit.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextDocument>
 #include <QTimer>
@@ -82,6 +87,15 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     splitter->setSizes({220, 540});
     layout->addWidget(splitter);
     resize(780, 540);
+    useKeyboardKit();
+    keepOnScreen(this);
+    // Escape and Ctrl+W close the help, as they close the help viewers users know.
+    auto* closing = new QShortcut(this);
+    closing->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closing->setContext(Qt::WindowShortcut);
+    connect(closing, &QShortcut::activated, this, &QWidget::close);
+    tree_->setAccessibleName(QStringLiteral("Contenido de la ayuda"));
+    browser_->setAccessibleName(QStringLiteral("Página de la ayuda"));
     connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         const std::string local = item->data(0, Qt::UserRole).toString().toStdString();
         if (!local.empty())

@@ -5,7 +5,9 @@
 #include "app/FormKit.h"
 #include "app/GradientPanel.h"
 #include "app/Help.h"
+#include "app/KeyboardKit.h"
 #include "app/QtInteraction.h"
+#include "app/ScreenFit.h"
 #include "export/export_run.h"
 #include "horvex/horvex_ini.h"
 #include "import/import_run.h"
@@ -62,6 +64,7 @@ void TMForm::buildWindow() {
     setFixedSize(632, 266);
     move(194, 167);
     setHelpContext(this, 1);
+    useKeyboardKit();
 
     // Created in stacking order: the bottom panel lowest, the import panel on top.
     Draw3D1 = new GradientPanel(QColor(194, 205, 254), QColor(207, 242, 254), QColor(204, 216, 230),
@@ -133,10 +136,33 @@ void TMForm::buildWindow() {
     setBold(ListBoxPlanti);
     ListBoxPlanti->hide();
 
+    nameForScreenReaders();
+
     connect(BExportar, &QPushButton::clicked, this, &TMForm::BExportarClick);
     connect(BImportar, &QPushButton::clicked, this, &TMForm::BImportarClick);
     connect(Button1, &QPushButton::clicked, this, &TMForm::Button1Click);
     connect(BClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TMForm::nameForScreenReaders() {
+    // The two run buttons share their caption: their names tell them apart, and keep the caption
+    // so that what is read matches what is seen.
+    BExportar->setAccessibleName(QStringLiteral("Aceptar: exportar desde ITACA hacia Horvex"));
+    BExportar->setAccessibleDescription(QString::fromUtf8(
+        "Elige el archivo XML de ITACA y la plantilla horaria, y reconstruye las tablas de "
+        "trabajo de Horvex"));
+    BImportar->setAccessibleName(QStringLiteral("Aceptar: importar desde Horvex hacia ITACA"));
+    BImportar->setAccessibleDescription(QString::fromUtf8(
+        "Lleva el horario calculado por Horvex a un documento de resultado junto al archivo XML "
+        "de ITACA"));
+    Label9->setBuddy(ComboBoxValCast);
+    ComboBoxValCast->setAccessibleName(QStringLiteral("Recoger Textos en"));
+    ComboBoxValCast->setAccessibleDescription(
+        QString::fromUtf8("El idioma de los nombres que se toman de ITACA: VALENCIÁ o CASTELLANO"));
+    BClose->setAccessibleDescription(QStringLiteral("Cierra el programa"));
+    Button1->setAccessibleName(QStringLiteral("F1 Ayuda"));
+    Button1->setAccessibleDescription(QStringLiteral("Abre la ayuda del programa"));
+    ListBoxPlanti->setAccessibleName(QStringLiteral("Horas de la plantilla elegida"));
 }
 
 void TMForm::FormCreate() {
@@ -147,6 +173,8 @@ void TMForm::FormCreate() {
         showError(this, *startMode_.error);
     }
     state_.embedded = startMode_.embedded();
+    if (!startMode_.embedded())
+        keepOnScreen(this); // embedded, the host's window decides where it stands
     if (startMode_.embedded()) {
         embedInto(startMode_.hostWindow);
         if (startMode_.panel == RunPanel::Import) {

@@ -82,6 +82,7 @@ protected:
 private:
     void FormCreate();
     void buildWindow();
+    void nameForScreenReaders();
     void embedInto(std::uint32_t handle);
     void fillClientArea(GradientPanel* panel);
     void runWindowed(run::ReportRun which,

@@ -4,6 +4,8 @@
 #include "app/FormKit.h"
 #include "app/GradientPanel.h"
 #include "app/Help.h"
+#include "app/KeyboardKit.h"
+#include "app/ScreenFit.h"
 #include "itaca/chooser.h"
 #include "text/text.h"
 
@@ -43,6 +45,8 @@ TPlantillas::TPlantillas(itaca::TemplateChooser& model, QWidget* parent)
     setHelpContext(this, 1);
     resize(369, 265);
     move(444, 334);
+    useKeyboardKit();
+    keepOnScreen(this);
 
     // Sky blue through white to the inactive caption text colour of the classic scheme.
     Draw3D4 = new GradientPanel(QColor(166, 202, 240), Qt::white, QColor(212, 208, 200), this);
@@ -107,6 +111,23 @@ TPlantillas::TPlantillas(itaca::TemplateChooser& model, QWidget* parent)
     setBold(BitBtnContinuar);
     BitBtnContinuar->setDefault(true);
     setHelpContext(BitBtnContinuar, 3);
+
+    // Names for screen readers: each control by the label that shows what it is (the label a
+    // combo box is read with on Linux, its accessible name on Windows).
+    Label9->setBuddy(ComboBoxValCast);
+    ComboBoxValCast->setAccessibleName(QStringLiteral("Recoger Textos en"));
+    ComboBoxValCast->setAccessibleDescription(
+        QString::fromUtf8("El idioma de la descripción de la plantilla: VALENCIÁ o CASTELLANO"));
+    LabelPlantillas->setBuddy(ComboBoxPlantilla);
+    ComboBoxPlantilla->setAccessibleName(QStringLiteral("Plantilla horaria"));
+    ComboBoxPlantilla->setAccessibleDescription(QString::fromUtf8(
+        "El código de la plantilla horaria que se aplica; se puede elegir o escribir"));
+    Label1->setBuddy(ListBox1);
+    ListBox1->setAccessibleName(QStringLiteral("Horas"));
+    ListBox1->setAccessibleDescription(
+        QStringLiteral("Las horas del lunes de la plantilla elegida, de la primera a la última"));
+    BitBtnContinuar->setAccessibleDescription(
+        QStringLiteral("Cierra la ventana y sigue con la plantilla elegida"));
 
     connect(ComboBoxPlantilla, &QComboBox::editTextChanged, this,
             &TPlantillas::ComboBoxPlantillaChange);

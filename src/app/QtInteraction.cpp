@@ -155,6 +155,8 @@ void QtInteraction::completed(const std::string& text) {
     box.setInformativeText(reportCountText(model));
     QPushButton* show = box.addButton(QStringLiteral("&Ver informe"), QMessageBox::ActionRole);
     show->setObjectName(QStringLiteral("BVerInforme"));
+    // The report line, which a screen reader would not read on its own, said with its button.
+    show->setAccessibleDescription(box.informativeText());
     QPushButton* accept = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     box.setDefaultButton(accept);
     box.setEscapeButton(accept);

@@ -3,6 +3,8 @@
 #include "app/ErrorBox.h"
 #include "app/FormKit.h"
 #include "app/Help.h"
+#include "app/KeyboardKit.h"
+#include "app/ScreenFit.h"
 #include "platform/path_text.h"
 #include "run/report_model.h"
 
@@ -58,6 +60,9 @@ TInforme::TInforme(const run::RunReport& report, run::ReportModel model, ReportF
                    Qt::WindowCloseButtonHint);
     setHelpContext(this, kReportHelpContext);
     resize(820, 560);
+    useKeyboardKit();
+    // On a small or scaled screen the window opens as large as fits, its buttons in sight.
+    keepOnScreen(this);
 
     auto* layout = new QVBoxLayout(this);
 
@@ -97,6 +102,9 @@ TInforme::TInforme(const run::RunReport& report, run::ReportModel model, ReportF
 
     splitter->addWidget(summaryPane);
     splitter->addWidget(detailPane);
+    // Screen readers go through the panes in stacking order, which the splitter changes:
+    // the summary is read first, as it shows first.
+    summaryPane->stackUnder(detailPane);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);
@@ -130,10 +138,31 @@ TInforme::TInforme(const run::RunReport& report, run::ReportModel model, ReportF
     for (QTreeWidget* tree : {TreeResumen, TreeDetalle})
         connect(tree, &QTreeWidget::itemExpanded, this, &TInforme::unfold);
 
+    nameForScreenReaders();
     fillHead();
     fillSummary();
     fillDetails();
     TreeResumen->setFocus();
+}
+
+void TInforme::nameForScreenReaders() {
+    LabelResumen->setBuddy(TreeResumen);
+    TreeResumen->setAccessibleName(QStringLiteral("Resumen"));
+    TreeResumen->setAccessibleDescription(
+        QString::fromUtf8("Lo que hay que corregir y lo demás, una línea por causa; abra una "
+                          "línea para ver sus avisos"));
+    LabelDetalle->setBuddy(TreeDetalle);
+    TreeDetalle->setAccessibleName(QStringLiteral("Detalle por paso"));
+    TreeDetalle->setAccessibleDescription(
+        QString::fromUtf8("Los avisos de cada paso de la transformación, por clase"));
+    // A hidden header is still offered to screen readers: it names the column as the tree is
+    // named, rather than by its number.
+    TreeResumen->setHeaderLabel(TreeResumen->accessibleName());
+    TreeDetalle->setHeaderLabel(TreeDetalle->accessibleName());
+    BAyuda->setAccessibleDescription(QStringLiteral("Abre la ayuda sobre el informe"));
+    BGuardar->setAccessibleDescription(
+        QStringLiteral("Guarda el informe en un archivo, como texto o como página web"));
+    BCerrar->setAccessibleDescription(QStringLiteral("Cierra el informe"));
 }
 
 QTreeWidgetItem* TInforme::foldedItem(QTreeWidgetItem* parent, const QString& text,

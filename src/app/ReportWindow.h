@@ -46,6 +46,7 @@ protected:
 
 private:
     void fillHead();
+    void nameForScreenReaders();
     void fillSummary();
     void fillDetails();
     // An item whose event lines are added when it is first opened.

@@ -1,9 +1,10 @@
 # shellcheck shell=bash
 # Shell helpers shared by the tests that drive windows under a virtual X server. Sourced, not run.
 #
-#   x11_start SCRIPT ARGS    starts a virtual X server of its own (1024x768), waits until it takes
-#                            clients, runs the script again with "--inside" before its arguments
-#                            and DISPLAY set to that server, stops the server when the script
+#   x11_start SCRIPT ARGS    starts a virtual X server of its own (1024x768x24, or the screen
+#                            X11_SCREEN names), waits until it takes clients, runs the script
+#                            again with "--inside" before its arguments and DISPLAY set to
+#                            that server, stops the server when the script
 #                            ends and exits with the script's status. When no server can be had
 #                            it says why and exits at once with status 1.
 #   x11_wait_server          inside: exits at once, saying why, unless the server takes clients
@@ -54,7 +55,7 @@ x11_start() { # script args...
     mkfifo "$dir/display" || x11_fail "no pipe in $dir"
     # Xvfb writes the display number into the pipe and closes it; if it dies first, the pipe
     # closes empty and the read below ends at once.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    Xvfb -displayfd 3 -screen 0 "${X11_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
         3>"$dir/display" >"$dir/xvfb.log" 2>&1 </dev/null &
     X11_PID=$!
     read -r -t 60 display <"$dir/display"

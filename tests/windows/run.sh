@@ -16,7 +16,8 @@
 #     fecha_exportacion follows the prefix's locale;
 #   - the installer installs silently, the installed programs run, the uninstaller removes them;
 #     it makes Horvex.ini writable for users, so that with the installed folder closed to new
-#     files (as Program Files is to a user without administrator rights) a run still writes it.
+#     files (as Program Files is to a user without administrator rights) a run still writes it;
+#   - at 200 % (scaled.sh), the export's windows fit a 1920x1080 screen and the keyboard drives it.
 #
 # usage: run.sh LINUX_PELMIRA_CLI WINDOWS_BUILD_DIR DIST_DIR SAMPLES_DIR TEST_SCHOOL OUTPUT_DIR
 set -u
@@ -796,5 +797,11 @@ standard_user_ini() {
 standard_user_ini
 
 wineserver -k 2>/dev/null
+
+# --- 200 % ---------------------------------------------------------------------------------------
+# A screen and a prefix of its own: 1920x1080, Wine's DPI at 192.
+check "at 192 DPI on a 1920x1080 screen: an export by keyboard, every window inside the screen" \
+    "$(dirname "$0")/scaled.sh" "$DIST" "$SAMPLES/ies-ejemplo.xml" "$OUT/scaled"
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
