@@ -301,7 +301,8 @@ private Q_SLOTS:
     void reportWindow() {
         run::RunReport report;
         CountingPicker picker;
-        app::TInforme window(report, "Informe de la exportación", picker, {});
+        app::TInforme window(report, run::buildReportModel(report, run::ReportRun::Export, {}),
+                             picker, {});
         for (const char* name : {"TreeResumen", "TreeDetalle"}) {
             auto* tree = window.findChild<QTreeWidget*>(name);
             QVERIFY(!accessibleText(tree, QAccessible::Name).isEmpty());
