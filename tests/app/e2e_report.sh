@@ -271,7 +271,7 @@ start_embedded exportar
 export_sample
 import -window root "$OUT/embedded-box.png"
 open_report "Informe de la exportación"
-shows embedded-report "$REPORT" "254 líneas de horario sin aula" ||
+shows embedded-report "$REPORT" "Los códigos de aula LABORATORI" ||
     fail "embedded: no summary line for the rooms"
 save_report "$OUT/informe-embebido.html"
 grep -q "254 líneas de horario sin aula" "$OUT/informe-embebido.html" ||
