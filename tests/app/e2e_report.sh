@@ -274,7 +274,7 @@ open_report "Informe de la exportación"
 shows embedded-report "$REPORT" "Los códigos de aula LABORATORI" ||
     fail "embedded: no summary line for the rooms"
 save_report "$OUT/informe-embebido.html"
-grep -q "254 líneas de horario sin aula" "$OUT/informe-embebido.html" ||
+grep -q "254 clases llegan a Horvex sin aula" "$OUT/informe-embebido.html" ||
     fail "embedded: the saved report has no line for the rooms"
 close_with "$REPORT" alt+c
 still_open "embedded: the report closed"

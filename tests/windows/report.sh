@@ -73,7 +73,7 @@ if start_host exportar; then
             check "embedded report: saved as an HTML page" \
                 grep -q '<!DOCTYPE html>' "$C/datos/informe-exportacion.html"
             check "embedded report: the line of the LABORATORIO rooms" \
-                grep -q "254 líneas de horario sin aula: los códigos LABORATORIO0 a LABORATORIO3 no caben en los 10 caracteres de AULAT" \
+                grep -q "Los códigos de aula LABORATORIO0 a LABORATORIO3 tienen más de 10 caracteres, y Horvex guarda solo 10: 254 clases llegan a Horvex sin aula" \
                 "$C/datos/informe-exportacion.html"
             report_close "$REPORT" alt+c || bad "embedded report: Alt+C did not close it"
         else
