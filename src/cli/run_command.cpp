@@ -1,6 +1,7 @@
 #include "cli/run_command.h"
 
 #include "cli/line_ends.h"
+#include "cli/usage_error.h"
 #include "text/error.h"
 
 #include <exception>
@@ -17,6 +18,8 @@ int exitStatusOf(Environment& env, const std::function<run::RunOutcome()>& run,
     int status = kFailed;
     try {
         status = exitStatus(run());
+    } catch (const UsageError&) {
+        throw; // refused arguments: the run has not started on anything, runCli says why
     } catch (const Error& e) {
         env.out.flush();
         env.err << withLfLineEnds(e.what()) << '\n';

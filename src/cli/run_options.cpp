@@ -1,5 +1,6 @@
 #include "cli/run_options.h"
 
+#include "cli/parser.h"
 #include "cli/run_command.h"
 #include "platform/path_text.h"
 #include "run/report.h"
@@ -68,9 +69,9 @@ CliAnswers answersFrom(const Arguments& args) {
     if (const std::string* code = args.value(kTemplate))
         answers.templateText = text::toCp1252(*code);
     if (const std::string* answer = args.value(kGroupQuestion))
-        answers.allTemplates = *answer == "si";
+        answers.allTemplates = sameValue(*answer, "si");
     if (const std::string* answer = args.value(kPruneQuestion))
-        answers.pruneUnused = *answer == "si";
+        answers.pruneUnused = sameValue(*answer, "si");
     return answers;
 }
 

@@ -41,7 +41,7 @@ run::RunOutcome ExportRun::run() {
 
     std::error_code ec;
     if (state_.xmlFileName.empty() || !std::filesystem::is_regular_file(state_.xmlFileName, ec)) {
-        ui_.message("No existe archivo");
+        ui_.inputMissing("No existe archivo", {state_.xmlFileName});
         if (state_.embedded)
             state_.transferResult = -1;
         return run::RunOutcome::InputMissing;
@@ -67,6 +67,8 @@ run::RunOutcome ExportRun::run() {
         state_.language = std::move(chosen.languageText);
         exportState_.templateShift = std::move(chosen.templateShift);
         state_.periodList = std::move(chosen.periods);
+    } else {
+        ui_.chooserNotShown();
     }
 
     {

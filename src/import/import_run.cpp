@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace pelmira::importing {
 
@@ -78,8 +79,13 @@ run::RunOutcome ImportRun::run() {
     if (auto picked = ui_.pickXmlFile())
         state_.xmlFileName = *picked;
 
-    if (!isExistingFile(state_.xmlFileName) || !folder_.exists("SOLUC.DBF")) {
-        ui_.message(kInputMissing);
+    std::vector<fs::path> missing;
+    if (!isExistingFile(state_.xmlFileName))
+        missing.push_back(state_.xmlFileName);
+    if (!folder_.exists("SOLUC.DBF"))
+        missing.push_back(folder_.pathFor("SOLUC.DBF"));
+    if (!missing.empty()) {
+        ui_.inputMissing(kInputMissing, missing);
         if (state_.embedded)
             state_.transferResult = -1;
         return run::RunOutcome::InputMissing;
