@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "SOLUC.DBF: calcule antes el horario en Horvex"},
                  {}},
         CallCase{
-            "DumpCompleted", {"dump", "--csv", "{table}"}, true, 0, {"REGISTRO,BORRADO,ABREV"}, {}},
+            "DumpCompleted", {"dump", "--csv", "{table}"}, true, 0, {"REGISTRO;BORRADO;ABREV"}, {}},
         CallCase{"DumpInputMissing", {"dump", "{nowhere}"}, false, 3, {}, {"No existe la tabla "}}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
