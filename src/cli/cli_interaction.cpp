@@ -99,8 +99,12 @@ void CliInteraction::inputMissing(const std::string& text,
             out_ << "Falta el archivo XML de ITACA " << platform::pathText(file)
                  << (folder ? " (es una carpeta)" : "")
                  << ": compruebe el nombre y la carpeta del archivo que descargó de ITACA.\n";
-        } else {
+        } else if (!std::filesystem::is_directory(file.parent_path(), ec)) {
             // The only other input a run looks for: Horvex's solution in the work folder.
+            out_ << "Falta la carpeta de trabajo " << platform::pathText(file.parent_path())
+                 << ", donde Horvex deja su solución SOLUC.DBF: indique con --workdir la carpeta "
+                    "de trabajo de Horvex.\n";
+        } else {
             out_ << "Falta la solución de Horvex " << platform::pathText(file)
                  << (folder ? " (es una carpeta)" : "")
                  << ": calcule antes el horario en Horvex, o indique con --workdir la carpeta en "

@@ -659,6 +659,12 @@ TEST(MissingInput, NamesEachMissingFileAfterTheMessage) {
          true,
          reminder + "No existe archivo XML o Solución.\nFalta la solución de Horvex " + soluc +
              solutionLine},
+        {"import, no work folder",
+         {"import", "{school}", "--workdir", "{nowhere}"},
+         false,
+         reminder + "No existe archivo XML o Solución.\nFalta la carpeta de trabajo " + nowhere +
+             ", donde Horvex deja su solución SOLUC.DBF: indique con --workdir la carpeta de "
+             "trabajo de Horvex.\n"},
         {"import, neither",
          {"import", "{nowhere}", "--workdir", "{work}"},
          true,
