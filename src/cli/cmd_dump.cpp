@@ -13,14 +13,21 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmira::cli {
 
 namespace {
 
+// The CSV a spreadsheet set to Spanish opens as it stands: fields apart by semicolons (the comma
+// is its decimal sign), a UTF-8 byte-order mark first (without it the accents show as two odd
+// characters each), decimal numbers with a comma.
+constexpr char kSeparator = ';';
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::string csvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos &&
+    if (s.find_first_of(";\"\r\n") == std::string::npos &&
         (s.empty() || (s.front() != ' ' && s.back() != ' ')))
         return s;
     std::string out = "\"";
@@ -31,6 +38,17 @@ std::string csvField(const std::string& s) {
     }
     out += '"';
     return out;
+}
+
+// A field that holds numbers with decimals: their point becomes the Spanish decimal comma.
+bool isDecimalNumber(const worktables::FieldInfo& field) {
+    return field.type == 'N' || field.type == 'F' || field.type == 'O' || field.type == 'Y';
+}
+
+std::string csvValue(const worktables::FieldInfo& field, std::string value) {
+    if (isDecimalNumber(field))
+        std::replace(value.begin(), value.end(), '.', ',');
+    return csvField(value);
 }
 
 // Control characters would garble a terminal; they are shown as \xNN.
@@ -88,15 +106,15 @@ void dumpPlain(worktables::Table& table, std::ostream& out) {
 
 void dumpCsv(worktables::Table& table, std::ostream& out) {
     const auto& fields = table.fields();
-    out << "REGISTRO,BORRADO";
+    out << kByteOrderMark << "REGISTRO" << kSeparator << "BORRADO";
     for (const auto& f : fields)
-        out << "," << csvField(text::toUtf8(f.name));
+        out << kSeparator << csvField(text::toUtf8(f.name));
     out << "\r\n";
     for (std::uint32_t recNo = 1; recNo <= table.recordCount(); ++recNo) {
         table.go(recNo);
-        out << recNo << "," << (table.isDeleted() ? "*" : "");
+        out << recNo << kSeparator << (table.isDeleted() ? "*" : "");
         for (const auto& f : fields)
-            out << "," << csvField(text::toUtf8(table.text(f.name)));
+            out << kSeparator << csvValue(f, text::toUtf8(table.text(f.name)));
         out << "\r\n";
     }
 }
@@ -140,8 +158,9 @@ Command declareDump() {
         {{"--csv",
           "",
           {},
-          "En CSV (separado por comas, líneas acabadas en CR LF), con el "
-          "número de registro y la marca de borrado delante de los campos."}},
+          "En CSV para una hoja de cálculo en español: UTF-8 con marca de orden de bytes, "
+          "campos separados por punto y coma, decimales con coma, líneas acabadas en CR LF; "
+          "con el número de registro y la marca de borrado delante de los campos."}},
         runDump,
     };
 }

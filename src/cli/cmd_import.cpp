@@ -17,7 +17,9 @@ Command declareImport() {
         {
             workdirOption(),
             templateOption("El código que se escribe en la casilla de plantilla del selector de "
-                           "plantillas (por omisión, la que propone: la de DIASHORAST)."),
+                           "plantillas (por omisión, la que propone: la de DIASHORAST). Debe ser "
+                           "una plantilla del documento; si no, no se toca nada y se dice cuáles "
+                           "tiene."),
             languageOption("El texto del selector de idioma de la ventana principal, tal cual: "
                            "VALENCIÁ (por omisión) o CASTELLANO. Al importar solo decide los "
                            "nombres de los días de DIASHORAST."),

@@ -28,10 +28,12 @@ inline constexpr int kBadUsage = 2; // the arguments were refused
 inline constexpr int kInputMissing = 3;
 
 struct Option {
-    std::string name;                 // "--workdir"
-    std::string valueName;            // "DIR"; empty for an option that takes no value
-    std::vector<std::string> allowed; // the only values taken ("si", "no"); empty: any value
-    std::string help;                 // one paragraph, wrapped when shown
+    std::string name;      // "--workdir"
+    std::string valueName; // "DIR"; empty for an option that takes no value
+    // The only values taken ("si", "no"), compared without regard to letter case or to the accent
+    // of a vowel (sameValue): "Sí" is "si". Empty: any value.
+    std::vector<std::string> allowed;
+    std::string help; // one paragraph, wrapped when shown
 };
 
 struct Positional {

@@ -1,8 +1,10 @@
 #include "cli/commands.h"
 
 #include "cli/parser.h"
+#include "cli/usage_error.h"
 #include "platform/path_text.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -50,21 +52,38 @@ const Command* findCommand(const std::string& name) {
     return nullptr;
 }
 
+// Bad usage: `usageShown`, then the problem as the last line, where a terminal leaves it in view.
+int refused(Environment& env, const std::string& usageShown, const std::string& problem) {
+    env.out.flush();
+    env.err << usageShown << problem << '\n';
+    env.err.flush();
+    return kBadUsage;
+}
+
+std::string commandNames() {
+    std::string names;
+    for (std::size_t i = 0; i < commands().size(); ++i) {
+        if (i != 0)
+            names += i + 1 == commands().size() ? " o " : ", ";
+        names += commands()[i].name;
+    }
+    return names;
+}
+
 } // namespace
 
 int runCli(const Args& args, Environment& env) {
-    if (args.empty()) {
-        env.err << usage();
-        return kBadUsage;
-    }
+    if (args.empty())
+        return refused(env, usage(), "pelmira-cli: indique una orden (" + commandNames() + ")");
     const std::string& name = args.front();
     if (name == "--help" || name == "-h" || name == "help")
         return generalHelp(env);
     const Command* command = findCommand(name);
-    if (!command) {
-        env.err << "pelmira-cli: orden desconocida '" << name << "'\n" << usage();
-        return kBadUsage;
-    }
+    if (!command)
+        return refused(env, usage(),
+                       "pelmira-cli: orden desconocida '" + name + "'; las órdenes son " +
+                           commandNames());
+    const std::string lead = "pelmira-cli " + command->name + ": ";
     const Parsed parsed = parseArguments(*command, Args(args.begin() + 1, args.end()));
     switch (parsed.kind) {
     case Parsed::Kind::Help:
@@ -72,12 +91,15 @@ int runCli(const Args& args, Environment& env) {
         env.out.flush();
         return kCompleted;
     case Parsed::Kind::Refused:
-        env.err << "pelmira-cli " << command->name << ": " << parsed.problem << '\n' << usage();
-        return kBadUsage;
+        return refused(env, commandUsage(*command), lead + parsed.problem);
     case Parsed::Kind::Accepted:
         break;
     }
-    return command->run(parsed.arguments, env);
+    try {
+        return command->run(parsed.arguments, env);
+    } catch (const UsageError& e) {
+        return refused(env, commandUsage(*command), lead + e.what());
+    }
 }
 
 int dumpCommand(const Args& args) {

@@ -23,10 +23,11 @@ const std::vector<Command>& commands();
 const std::string& usage();
 
 // pelmira-cli with `args`, the arguments after the program's name: no command, or one that does
-// not exist, is bad usage; "--help", "-h" or "help" print the usage text and, when the
-// environment names a window help file, where it is or that it is missing; COMMAND --help or -h
-// the command's help. A command's arguments that the parser refuses
-// give the problem and the usage text on the error stream. Returns the exit status.
+// not exist, is bad usage (the usage text, then the problem); "--help", "-h" or "help" print the
+// usage text and, when the environment names a window help file, where it is or that it is
+// missing; COMMAND --help or -h the command's help. A command's arguments that the parser
+// refuses, or that the command refuses by a UsageError, give the command's usage and the problem
+// as the last line on the error stream. Returns the exit status.
 int runCli(const Args& args, Environment& env);
 
 // `pelmira-cli dump ARGS` on the process's standard output and error.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace pelmira::cli {
@@ -15,6 +16,47 @@ constexpr std::string_view kShortHelpOption = "-h";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kExitStatuses =
     "Estado de salida: 0 completado, 1 error, 2 uso incorrecto, 3 falta la entrada.\n";
+
+// A vowel with an accent, in either case, as the plain lower-case vowel: the second byte of its
+// UTF-8 form (after 0xC3) and the vowel.
+struct AccentedVowel {
+    unsigned char second;
+    char plain;
+};
+constexpr AccentedVowel kAccentedVowels[] = {
+    {0x80, 'a'}, {0x81, 'a'}, {0xA0, 'a'}, {0xA1, 'a'}, // À Á à á
+    {0x88, 'e'}, {0x89, 'e'}, {0xA8, 'e'}, {0xA9, 'e'}, // È É è é
+    {0x8C, 'i'}, {0x8D, 'i'}, {0x8F, 'i'},              // Ì Í Ï
+    {0xAC, 'i'}, {0xAD, 'i'}, {0xAF, 'i'},              // ì í ï
+    {0x92, 'o'}, {0x93, 'o'}, {0xB2, 'o'}, {0xB3, 'o'}, // Ò Ó ò ó
+    {0x99, 'u'}, {0x9A, 'u'}, {0x9C, 'u'},              // Ù Ú Ü
+    {0xB9, 'u'}, {0xBA, 'u'}, {0xBC, 'u'},              // ù ú ü
+};
+
+// `utf8` in lower case, its vowels without accents.
+std::string folded(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+            continue;
+        }
+        if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < utf8.size()) {
+            const auto second = static_cast<unsigned char>(utf8[i + 1]);
+            const auto* vowel =
+                std::find_if(std::begin(kAccentedVowels), std::end(kAccentedVowels),
+                             [second](const AccentedVowel& v) { return v.second == second; });
+            if (vowel != std::end(kAccentedVowels)) {
+                out += vowel->plain;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
 
 const Option* findOption(const Command& command, std::string_view name) {
     for (const Option& o : command.options)
@@ -144,6 +186,10 @@ const std::string* Arguments::value(std::string_view option) const {
     return it == options_.end() ? nullptr : &it->second;
 }
 
+bool sameValue(std::string_view typed, std::string_view allowed) {
+    return folded(typed) == folded(allowed);
+}
+
 Parsed parseArguments(const Command& command, const Args& args) {
     Parsed parsed;
     const auto refuse = [&parsed](std::string problem) {
@@ -180,8 +226,8 @@ Parsed parseArguments(const Command& command, const Args& args) {
                 return refuse("falta el valor de la opción " + inQuotes(arg));
             value = args[++i];
             if (!option->allowed.empty() &&
-                std::find(option->allowed.begin(), option->allowed.end(), value) ==
-                    option->allowed.end())
+                std::none_of(option->allowed.begin(), option->allowed.end(),
+                             [&value](const std::string& a) { return sameValue(value, a); }))
                 return refuse("el valor de " + inQuotes(arg) + " debe ser " +
                               alternatives(option->allowed) + ", no " + inQuotes(value));
         }
@@ -202,6 +248,11 @@ std::string usageText(const std::vector<Command>& commands) {
     out += '\n';
     out += kExitStatuses;
     return out;
+}
+
+std::string commandUsage(const Command& command) {
+    return synopsis(command, "Uso: ") + "La ayuda de la orden: " + std::string(kProgram) + " " +
+           command.name + " " + std::string(kHelpOption) + "\n";
 }
 
 std::string commandHelp(const Command& command) {

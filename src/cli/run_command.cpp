@@ -1,6 +1,7 @@
 #include "cli/run_command.h"
 
 #include "cli/line_ends.h"
+#include "cli/usage_error.h"
 #include "text/error.h"
 
 #include <exception>
@@ -18,6 +19,8 @@ int exitStatusOf(Environment& env, const std::function<run::RunOutcome()>& run,
     std::string error;
     try {
         status = exitStatus(run());
+    } catch (const UsageError&) {
+        throw; // refused arguments: the run has not started on anything, runCli says why
     } catch (const Error& e) {
         error = withLfLineEnds(e.what());
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "cli/run_options.h"
 
+#include "cli/parser.h"
 #include "cli/run_command.h"
 #include "platform/local_time.h"
 #include "platform/path_text.h"
@@ -36,7 +37,8 @@ Option groupQuestionOption() {
             "",
             {"si", "no"},
             "La respuesta a la pregunta de si se toman los datos de todas las plantillas (por "
-            "omisión, si); con no, solo los de la plantilla elegida."};
+            "omisión, si); con no, solo los de la plantilla elegida. Vale en mayúsculas o "
+            "minúsculas, con tilde o sin ella (Sí, SI, NO)."};
 }
 
 Option pruneQuestionOption() {
@@ -44,7 +46,8 @@ Option pruneQuestionOption() {
             "",
             {"si", "no"},
             "La respuesta a la pregunta de si se quitan los grupos y los profesores sin clases "
-            "en la plantilla elegida (por omisión, si)."};
+            "en la plantilla elegida (por omisión, si). Vale en mayúsculas o minúsculas, con "
+            "tilde o sin ella."};
 }
 
 Option reportOption(std::string help) {
@@ -54,8 +57,10 @@ Option reportOption(std::string help) {
 std::vector<Option> exportRunOptions() {
     return {
         templateOption("El código que se escribe en la casilla de plantilla del selector de "
-                       "plantillas (por omisión, la primera plantilla del documento). Sin "
-                       "plantillas en el documento no se muestra el selector."),
+                       "plantillas (por omisión, la primera plantilla del documento). Debe ser "
+                       "una plantilla del documento; si no, no se toca nada y se dice cuáles "
+                       "tiene. Sin plantillas en el documento no se muestra el selector y no se "
+                       "admite la opción."),
         languageOption("El texto del selector de idioma de la ventana principal, tal cual: "
                        "VALENCIÁ (por omisión) o CASTELLANO. Decide los nombres que se toman y "
                        "los de los días; el selector de plantillas parte de él."),
@@ -70,9 +75,9 @@ CliAnswers answersFrom(const Arguments& args) {
     if (const std::string* code = args.value(kTemplate))
         answers.templateText = text::toCp1252(*code);
     if (const std::string* answer = args.value(kGroupQuestion))
-        answers.allTemplates = *answer == "si";
+        answers.allTemplates = sameValue(*answer, "si");
     if (const std::string* answer = args.value(kPruneQuestion))
-        answers.pruneUnused = *answer == "si";
+        answers.pruneUnused = sameValue(*answer, "si");
     return answers;
 }
 

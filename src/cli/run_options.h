@@ -36,7 +36,8 @@ Option reportOption(std::string help);
 std::vector<Option> exportRunOptions();
 
 // XML as the file the dialog gives, --template (typed into the chooser's template box) and the
-// answers to the two questions (--group-question, --prune-question; "si" when not given).
+// answers to the two questions (--group-question, --prune-question: "si" in any letter case, with
+// or without its accent, is yes; yes when not given).
 CliAnswers answersFrom(const Arguments& args);
 
 // A run state whose language selector holds --language, the main window's selector (VALENCIÁ

@@ -46,8 +46,9 @@ run::RunOutcome ExportRun::run() {
     std::error_code ec;
     if (state_.xmlFileName.empty() || !std::filesystem::is_regular_file(state_.xmlFileName, ec)) {
         if (facts && !state_.xmlFileName.empty())
-            facts->missingFiles.push_back(platform::pathText(state_.xmlFileName));
-        ui_.message("No existe archivo");
+            facts->missingFiles.push_back("el archivo XML de ITACA " +
+                                          platform::pathText(state_.xmlFileName));
+        ui_.inputMissing("No existe archivo", {state_.xmlFileName});
         if (state_.embedded)
             state_.transferResult = -1;
         return run::RunOutcome::InputMissing;
@@ -83,6 +84,8 @@ run::RunOutcome ExportRun::run() {
             facts->templateChosen = true;
             facts->templateCode = text::toUtf8(state_.templateCode);
         }
+    } else {
+        ui_.chooserNotShown();
     }
     if (facts)
         facts->language = text::toUtf8(state_.language);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace pelmira::importing {
 
@@ -83,7 +84,12 @@ run::RunOutcome ImportRun::run() {
     if (facts)
         facts->file = platform::pathText(state_.xmlFileName);
 
-    if (!isExistingFile(state_.xmlFileName) || !folder_.exists("SOLUC.DBF")) {
+    std::vector<fs::path> missing;
+    if (!isExistingFile(state_.xmlFileName))
+        missing.push_back(state_.xmlFileName);
+    if (!folder_.exists("SOLUC.DBF"))
+        missing.push_back(folder_.pathFor("SOLUC.DBF"));
+    if (!missing.empty()) {
         if (facts) {
             if (!isExistingFile(state_.xmlFileName))
                 facts->missingFiles.push_back(
@@ -95,7 +101,7 @@ run::RunOutcome ImportRun::run() {
                                               "de trabajo " +
                                               platform::pathText(folder_.dir()));
         }
-        ui_.message(kInputMissing);
+        ui_.inputMissing(kInputMissing, missing);
         if (state_.embedded)
             state_.transferResult = -1;
         return run::RunOutcome::InputMissing;

@@ -54,6 +54,7 @@ void TemplateChooser::activate() {
 
     const ElementList templates = selectIn(document_, kTemplatesPath);
     if (templates.count() > 0) {
+        // A template without a code stops the activation with the codes before it listed.
         codes_.clear();
         for (std::size_t i = 0; i < templates.count(); ++i)
             codes_.push_back(templates.item(i).attr("codigo"));
@@ -65,6 +66,14 @@ void TemplateChooser::activate() {
         templateText_ = codes_.front();
 
     templateChanged();
+}
+
+std::vector<std::string> TemplateChooser::documentTemplateCodes() const {
+    const ElementList templates = selectIn(document_, kTemplatesPath);
+    std::vector<std::string> codes;
+    for (std::size_t i = 0; i < templates.count(); ++i)
+        codes.push_back(templates.item(i).attr("codigo"));
+    return codes;
 }
 
 void TemplateChooser::setTemplateText(std::string text) {

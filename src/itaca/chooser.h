@@ -54,6 +54,9 @@ public:
     bool languageVisible() const { return mode_ == Mode::Export; }
     const std::string& languageText() const { return language_; }
     const std::vector<std::string>& templateCodes() const { return codes_; }
+    // The codes of the document's templates, in document order: what activation lists, known
+    // before it.
+    std::vector<std::string> documentTemplateCodes() const;
     const std::string& templateText() const { return templateText_; }
     const std::string& descriptionLabel() const { return nombre_; } // LabelNombre
     const std::string& shiftLabel() const { return turno_; }        // LabelTurno

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelmira::itaca {
 class TemplateChooser;
@@ -25,6 +26,10 @@ public:
     // without ending the run), lets the user edit, and returns.
     virtual void showChooser(itaca::TemplateChooser& chooser) = 0;
 
+    // The export run goes on without the chooser: the document has no templates. Nothing to
+    // show by default; pelmira-cli refuses a template given for it.
+    virtual void chooserNotShown() {}
+
     // The two questions of the export run.
     enum class Question {
         AllTemplates, // take the data of all templates? (asked by ApplyGroupTimetables)
@@ -37,6 +42,16 @@ public:
 
     // A message box "Pelmira" with one button "Aceptar".
     virtual void message(const std::string& text) = 0;
+
+    // The message that ends a run whose input is missing ("No existe archivo", "No existe
+    // archivo XML o Solución."), with the files found missing: the ITACA file as chosen (empty
+    // when none was), the work folder's SOLUC.DBF. By default the message alone, as its box shows
+    // it; pelmira-cli names the files after it.
+    virtual void inputMissing(const std::string& text,
+                              const std::vector<std::filesystem::path>& missing) {
+        (void)missing;
+        message(text);
+    }
 
     // The message that ends a completed run ("Proceso finalizado"). A front end that keeps the
     // run's report may offer it beside the message; by default it is the message alone.

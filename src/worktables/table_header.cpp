@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace pelmira::worktables {
 
@@ -133,12 +135,35 @@ std::size_t TableHeader::columnNamed(std::string_view name) const {
     return columns.size();
 }
 
+namespace {
+
+// What to do about a table that cannot be read, for the tables whose maker is known: Horvex
+// writes SOLUC anew when it computes the timetable, the export rebuilds the other work tables.
+// Empty for any other table.
+std::string remedyFor(const std::string& fileText) {
+    const std::size_t slash = fileText.find_last_of("/\\");
+    std::string name = fileText.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (name == "SOLUC.DBF")
+        return ". Vuelva a calcular el horario en Horvex, que la escribe de nuevo";
+    static constexpr std::string_view kWorkTables[] = {"ASIGNOMT.DBF",  "PROFT.DBF",   "AULAT.DBF",
+                                                       "CURSOST.DBF",   "GRUPOST.DBF", "ASIGT.DBF",
+                                                       "DIASHORAST.DBF"};
+    if (std::find(std::begin(kWorkTables), std::end(kWorkTables), name) != std::end(kWorkTables))
+        return ". Vuelva a exportar desde ITACA, que la rehace";
+    return "";
+}
+
+} // namespace
+
 void damagedTable(const std::string& fileText, const std::string& why) {
-    throw Error("La tabla " + fileText + " está dañada: " + why);
+    throw Error("La tabla " + fileText + " está dañada: " + why + remedyFor(fileText));
 }
 
 void unreadableTable(const std::string& fileText, const std::string& why) {
-    throw Error("No se puede leer la tabla " + fileText + ": " + why);
+    throw Error("No se puede leer la tabla " + fileText + ": " + why + remedyFor(fileText));
 }
 
 TableHeader parseHeader(std::span<const unsigned char> bytes, const std::string& fileText) {
@@ -150,7 +175,11 @@ TableHeader parseHeader(std::span<const unsigned char> bytes, const std::string&
     if (size == 0)
         damaged("el archivo está vacío");
     if (!dbf::layoutOf(bytes[0], h.layout))
-        unreadable("no es una tabla dBase de un formato conocido (versión " + hex2(bytes[0]) + ")");
+        unreadable(bytes[0] == '<'
+                       ? "no es una tabla dBase, sino un texto (parece un documento XML o una "
+                         "página web)"
+                       : "no es una tabla dBase de ningún formato conocido (su primer byte es " +
+                             hex2(bytes[0]) + ")");
 
     const bool level7 = h.layout == dbf::Layout::Level7;
     const std::size_t fixed = level7 ? dbf::kLevel7HeaderSize : dbf::kClassicHeaderSize;
@@ -172,8 +201,8 @@ TableHeader parseHeader(std::span<const unsigned char> bytes, const std::string&
         damaged("la longitud de la cabecera (" + std::to_string(headerLength) +
                 " bytes) es menor que el mínimo (" + std::to_string(fixed + 1) + ")");
     if (headerLength > size)
-        damaged("la cabecera (" + std::to_string(headerLength) +
-                " bytes) es más larga que el archivo (" + std::to_string(size) + " bytes)");
+        damaged("el archivo está cortado: acaba a los " + std::to_string(size) +
+                " bytes, antes que su cabecera, que dice medir " + std::to_string(headerLength));
 
     // Field descriptors, up to the terminator, all of them inside the header.
     std::size_t pos = fixed;

@@ -47,7 +47,8 @@ private:
     mutable Remembered remembered_[64];
 };
 
-// "La tabla FILE está dañada: WHY" and "No se puede leer la tabla FILE: WHY".
+// "La tabla FILE está dañada: WHY" and "No se puede leer la tabla FILE: WHY", followed for SOLUC
+// and the work tables by what to do (calculate the timetable again, export again).
 [[noreturn]] void damagedTable(const std::string& fileText, const std::string& why);
 [[noreturn]] void unreadableTable(const std::string& fileText, const std::string& why);
 

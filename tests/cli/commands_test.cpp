@@ -4,17 +4,21 @@
 
 #include "cli/commands.h"
 #include "cli/parser.h"
+#include "cli/run_options.h"
 #include "itaca/chooser.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
 #include "worktables/table.h"
 #include "worktables/workfolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelmira::cli {
@@ -127,7 +131,18 @@ TEST_P(Calls, StatusAndStreams) {
     for (const std::string& s : c.inErr)
         EXPECT_THAT(r.err, HasSubstr(s));
     if (c.status == 2) {
-        EXPECT_THAT(r.err, EndsWith(usage()));
+        // The command's usage (the general one without a command), then the problem as the last
+        // line.
+        const Command* command = nullptr;
+        for (const Command& each : commands())
+            if (!c.args.empty() && each.name == c.args.front())
+                command = &each;
+        const std::string shown = command ? commandUsage(*command) : usage();
+        ASSERT_THAT(r.err, StartsWith(shown));
+        const std::string problem = r.err.substr(shown.size());
+        EXPECT_EQ(std::count(problem.begin(), problem.end(), '\n'), 1) << problem;
+        EXPECT_THAT(problem, EndsWith("\n"));
+        EXPECT_THAT(problem, StartsWith("pelmira-cli"));
     }
     // Refused arguments and a command's help run nothing.
     const bool help = r.out.rfind("Uso: ", 0) == 0;
@@ -142,12 +157,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Calls,
     ::testing::Values(
         // The program without a command, its general help, a command that does not exist.
-        CallCase{"NoCommand", {}, false, 2, {}, {kUsageStart}},
+        CallCase{"NoCommand",
+                 {},
+                 false,
+                 2,
+                 {},
+                 {"pelmira-cli: indique una orden (export, check, import o dump)\n"}},
         CallCase{"GeneralHelp", {"--help"}, false, 0, {kUsageStart}, {}},
         CallCase{"GeneralHelpShort", {"-h"}, false, 0, {kUsageStart}, {}},
         CallCase{"GeneralHelpWord", {"help"}, false, 0, {kUsageStart}, {}},
-        CallCase{
-            "UnknownCommand", {"frob"}, false, 2, {}, {"pelmira-cli: orden desconocida 'frob'\n"}},
+        CallCase{"UnknownCommand",
+                 {"frob"},
+                 false,
+                 2,
+                 {},
+                 {"pelmira-cli: orden desconocida 'frob'; las órdenes son export, check, import o "
+                  "dump\n"}},
 
         // Each command's help, wherever the option stands; nothing runs.
         CallCase{"ExportHelp", {"export", "--help"}, false, 0, {"Uso: pelmira-cli export XML"}, {}},
@@ -169,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  2,
                  {},
-                 {"pelmira-cli export: opción desconocida '--nada'\nUso:\n"}},
+                 {"pelmira-cli export: opción desconocida '--nada'\n"}},
         CallCase{"ExportUnknownShortOption",
                  {"export", "-x", "--workdir", "{work}"},
                  false,
@@ -250,11 +275,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"pelmira-cli export: el valor de '--group-question' debe ser si o no, no "
                   "'yes'\n"}},
         CallCase{"CheckValueNotAllowed",
-                 {"check", "{school}", "--prune-question", "No"},
+                 {"check", "{school}", "--prune-question", "n"},
                  false,
                  2,
                  {},
-                 {"el valor de '--prune-question' debe ser si o no, no 'No'\n"}},
+                 {"el valor de '--prune-question' debe ser si o no, no 'n'\n"}},
         CallCase{"ExportArgumentTooMany",
                  {"export", "{school}", "{school}", "--workdir", "{work}"},
                  false,
@@ -317,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"export", "{nowhere}", "--workdir", "{work}"},
                  false,
                  3,
-                 {"No existe archivo\n"},
+                 {"No existe archivo\nFalta el archivo XML de ITACA ", "nowhere: compruebe "},
                  {}},
         CallCase{"ExportEndedByAnError",
                  {"export", "{school}", "--workdir", "{nowhere}"},
@@ -331,8 +356,12 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {"Informe de la comprobación (no se han tocado las tablas de trabajo)\n"},
                  {}},
-        CallCase{
-            "CheckInputMissing", {"check", "{nowhere}"}, false, 3, {}, {"No existe archivo\n"}},
+        CallCase{"CheckInputMissing",
+                 {"check", "{nowhere}"},
+                 false,
+                 3,
+                 {},
+                 {"No existe archivo\nFalta el archivo XML de ITACA "}},
         CallCase{"ImportCompleted",
                  {"import", "{school}", "--workdir", "{work}", "--report"},
                  true,
@@ -345,10 +374,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"import", "{school}", "--workdir", "{work}"},
                  false,
                  3,
-                 {"No existe archivo XML o Solución.\n"},
+                 {"No existe archivo XML o Solución.\nFalta la solución de Horvex ",
+                  "SOLUC.DBF: calcule antes el horario en Horvex"},
                  {}},
         CallCase{
-            "DumpCompleted", {"dump", "--csv", "{table}"}, true, 0, {"REGISTRO,BORRADO,ABREV"}, {}},
+            "DumpCompleted", {"dump", "--csv", "{table}"}, true, 0, {"REGISTRO;BORRADO;ABREV"}, {}},
         CallCase{"DumpInputMissing", {"dump", "{nowhere}"}, false, 3, {}, {"No existe la tabla "}}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
@@ -536,6 +566,265 @@ TEST(Interaction, IsTheOneGivenAndTheChooserStartsFromTheLanguage) {
     const worktables::WorkFolder folder(tmp / "HTEMP");
     EXPECT_EQ(column(folder, "DIASHORAST", "TEXTODIA").front(), "Lunes");
     EXPECT_EQ(column(folder, "DIASHORAST", "PLANTILLA").front(), "PVESP");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The answers to the two questions: "si" and "no" in any letter case, "si" with or without its
+// accent; anything else is refused.
+
+TEST(Answers, YesAndNoInAnyCaseWithOrWithoutTheAccent) {
+    struct Case {
+        const char* typed;
+        int answer; // 1 yes, 0 no, -1 refused
+    };
+    const Case cases[] = {
+        {"si", 1}, {"Si", 1}, {"SI", 1},   {"sI", 1}, {"sí", 1}, {"Sí", 1},   {"SÍ", 1},
+        {"no", 0}, {"No", 0}, {"NO", 0},   {"nO", 0}, {"s", -1}, {"yes", -1}, {"sii", -1},
+        {"n", -1}, {"", -1},  {" si", -1}, {"nó", 0}, {"sì", 1},
+    };
+    for (const Command& command : {declareExport(), declareCheck()}) {
+        for (const char* option : {"--group-question", "--prune-question"}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(command.name + " " + option + " '" + c.typed + "'");
+                const Parsed parsed = parseArguments(command, {"a.xml", option, c.typed});
+                if (c.answer < 0) {
+                    EXPECT_EQ(parsed.kind, Parsed::Kind::Refused);
+                    continue;
+                }
+                ASSERT_EQ(parsed.kind, Parsed::Kind::Accepted) << parsed.problem;
+                const CliAnswers answers = answersFrom(parsed.arguments);
+                const bool other = std::string(option) == "--group-question" ? answers.pruneUnused
+                                                                             : answers.allTemplates;
+                EXPECT_EQ(std::string(option) == "--group-question" ? answers.allTemplates
+                                                                    : answers.pruneUnused,
+                          c.answer == 1);
+                EXPECT_TRUE(other); // the question not answered: yes
+            }
+        }
+    }
+}
+
+// The answer is the one the run takes: a question answered "NO" is answered No on the output.
+TEST(Answers, TheRunTakesTheAnswerAsRead) {
+    const Scene scene(false);
+    const Ran r =
+        runIn(scene.expand({"export", "{school}", "--workdir", "{work}", "--template", "PMATI",
+                            "--group-question", "NO", "--prune-question", "Sí"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Respuesta: No\n"));
+    EXPECT_THAT(r.out, HasSubstr("Respuesta: Si\n"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A missing input: the run's own message, then a line for each missing file with what to do.
+
+TEST(MissingInput, NamesEachMissingFileAfterTheMessage) {
+    const Scene scene(true);
+    const std::string school = scene.school().string();
+    const std::string nowhere = scene.expand({"{nowhere}"}).front();
+    const std::string soluc = (scene.work() / "SOLUC.DBF").string();
+    const std::string xmlLine = ": compruebe el nombre y la carpeta del archivo que descargó de "
+                                "ITACA.\n";
+    const std::string solutionLine = ": calcule antes el horario en Horvex, o indique con "
+                                     "--workdir la carpeta en que Horvex la deja.\n";
+    const std::string reminder =
+        "Deberá Abrir el fichero XML de ITACA,\ndesde el cual realizó la Importación a Horvex\n";
+    struct Case {
+        const char* name;
+        Args args;
+        bool removeSolution;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"export, no file",
+         {"export", "{nowhere}", "--workdir", "{work}"},
+         false,
+         "No existe archivo\nFalta el archivo XML de ITACA " + nowhere + xmlLine},
+        {"export, a folder",
+         {"export", "{work}", "--workdir", "{work}"},
+         false,
+         "No existe archivo\nFalta el archivo XML de ITACA " + scene.work().string() +
+             " (es una carpeta)" + xmlLine},
+        {"export, an empty name",
+         {"export", "", "--workdir", "{work}"},
+         false,
+         "No existe archivo\nNo se ha indicado ningún archivo XML de ITACA.\n"},
+        {"import, no file",
+         {"import", "{nowhere}", "--workdir", "{work}"},
+         false,
+         reminder + "No existe archivo XML o Solución.\nFalta el archivo XML de ITACA " + nowhere +
+             xmlLine},
+        {"import, no solution",
+         {"import", "{school}", "--workdir", "{work}"},
+         true,
+         reminder + "No existe archivo XML o Solución.\nFalta la solución de Horvex " + soluc +
+             solutionLine},
+        {"import, no work folder",
+         {"import", "{school}", "--workdir", "{nowhere}"},
+         false,
+         reminder + "No existe archivo XML o Solución.\nFalta la carpeta de trabajo " + nowhere +
+             ", donde Horvex deja su solución SOLUC.DBF: indique con --workdir la carpeta de "
+             "trabajo de Horvex.\n"},
+        {"import, neither",
+         {"import", "{nowhere}", "--workdir", "{work}"},
+         true,
+         reminder + "No existe archivo XML o Solución.\nFalta el archivo XML de ITACA " + nowhere +
+             xmlLine + "Falta la solución de Horvex " + soluc + solutionLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeSolution)
+            fs::remove(scene.work() / "SOLUC.DBF");
+        else if (!fs::exists(scene.work() / "SOLUC.DBF"))
+            fs::copy_file(kEmptySolution, scene.work() / "SOLUC.DBF");
+        const Ran r = runIn(scene.expand(c.args));
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_THAT(r.err, IsEmpty());
+    }
+    EXPECT_EQ(school, scene.school().string());
+}
+
+// The run's interaction keeps the message alone unless it names the files itself: what the
+// window shows.
+TEST(MissingInput, TheDefaultInteractionShowsTheMessageAlone) {
+    const Scene scene(false);
+    RecordingInteraction::Seen seen;
+    const Ran r = runIn(scene.expand({"import", "{school}", "--workdir", "{work}"}),
+                        [&seen](const CliAnswers& answers, std::ostream&, std::ostream&) {
+                            return std::make_unique<RecordingInteraction>(answers, seen);
+                        });
+    EXPECT_EQ(r.status, 3);
+    EXPECT_THAT(seen.messages.back(), "No existe archivo XML o Solución.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// --template must name one of the document's templates: otherwise the command is refused before
+// anything is touched, and the refusal lists the templates there are.
+
+// Every file of the work folder with its bytes and the time it was last written.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> snapshot(const fs::path& dir) {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files[entry.path().filename().string()] = {testing::readFile(entry.path()),
+                                                   entry.last_write_time()};
+    return files;
+}
+
+struct TemplateCase {
+    const char* name;
+    Args args; // see Scene::expand; {bare} is the school without templates
+    int status;
+    std::string lastLine; // of the error stream when refused, {school} put in
+};
+
+void PrintTo(const TemplateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TemplateGuard : public ::testing::TestWithParam<TemplateCase> {};
+
+TEST_P(TemplateGuard, RefusesATemplateTheDocumentDoesNotHave) {
+    const TemplateCase& c = GetParam();
+    const Scene scene(true);
+    Args args = scene.expand(c.args);
+    for (std::string& a : args)
+        if (a == "{bare}")
+            a = kWithoutTemplates.string();
+    const auto before = snapshot(scene.work());
+    const Ran r = runIn(args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status != 2)
+        return;
+    const Command* command = nullptr;
+    for (const Command& each : commands())
+        if (each.name == args.front())
+            command = &each;
+    ASSERT_NE(command, nullptr);
+    std::string lastLine = c.lastLine;
+    if (const std::size_t at = lastLine.find("{school}"); at != std::string::npos)
+        lastLine.replace(at, 8, scene.school().string());
+    EXPECT_EQ(r.err, commandUsage(*command) + lastLine);
+    // Nothing was run: no message, no report, not a byte of the work folder changed.
+    EXPECT_THAT(r.out, args.front() == "import"
+                           ? "Deberá Abrir el fichero XML de ITACA,\ndesde el cual realizó la "
+                             "Importación a Horvex\n"
+                           : "");
+    EXPECT_EQ(snapshot(scene.work()), before);
+    EXPECT_FALSE(fs::exists(scene.school().parent_path() / "ResultadoHorvexescuela.xml"));
+}
+
+const std::string kSchoolTemplates = "; escriba una de estas: 'PMATI', 'PVESP' o 'PINTENSIVA'\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, TemplateGuard,
+    ::testing::Values(
+        TemplateCase{"ExportUnknown",
+                     {"export", "{school}", "--workdir", "{work}", "--template", "PX", "--report"},
+                     2,
+                     "pelmira-cli export: --template 'PX' no es ninguna plantilla horaria de "
+                     "{school}" +
+                         kSchoolTemplates},
+        TemplateCase{"CheckEmpty",
+                     {"check", "{school}", "--template", ""},
+                     2,
+                     "pelmira-cli check: --template '' no es ninguna plantilla horaria de "
+                     "{school}" +
+                         kSchoolTemplates},
+        // Codes are compared as the chooser compares them: the letter case counts.
+        TemplateCase{"ImportOtherCase",
+                     {"import", "{school}", "--workdir", "{work}", "--template", "pmati"},
+                     2,
+                     "pelmira-cli import: --template 'pmati' no es ninguna plantilla horaria de "
+                     "{school}" +
+                         kSchoolTemplates},
+        TemplateCase{"ExportWithoutTemplates",
+                     {"export", "{bare}", "--workdir", "{work}", "--template", "PMATI"},
+                     2,
+                     "pelmira-cli export: --template 'PMATI': " + kWithoutTemplates.string() +
+                         " no tiene plantillas horarias; quite --template\n"},
+        TemplateCase{"CheckWithoutTemplates",
+                     {"check", "{bare}", "--template", "PMATI"},
+                     2,
+                     "pelmira-cli check: --template 'PMATI': " + kWithoutTemplates.string() +
+                         " no tiene plantillas horarias; quite --template\n"},
+        TemplateCase{"ImportWithoutTemplates",
+                     {"import", "{bare}", "--workdir", "{work}", "--template", "PMATI"},
+                     2,
+                     "pelmira-cli import: --template 'PMATI': " + kWithoutTemplates.string() +
+                         " no tiene plantillas horarias; quite --template\n"},
+        // Blanks at the ends aside, a code of the document is taken.
+        TemplateCase{"ExportBlanksAround",
+                     {"export", "{school}", "--workdir", "{work}", "--template", " PVESP "},
+                     0,
+                     ""},
+        TemplateCase{"CheckKnown", {"check", "{school}", "--template", "PINTENSIVA"}, 0, ""},
+        TemplateCase{"ImportKnown",
+                     {"import", "{school}", "--workdir", "{work}", "--template", "PVESP"},
+                     0,
+                     ""},
+        // Without --template, a document without templates exports as before.
+        TemplateCase{
+            "ExportWithoutTemplatesNotGiven", {"export", "{bare}", "--workdir", "{work}"}, 0, ""}),
+    [](const ::testing::TestParamInfo<TemplateCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// A text that names a template reaches the chooser as typed, blanks and all: the run writes what
+// the chooser gives for it.
+TEST(TemplateGuard, TheTextReachesTheChooserAsTyped) {
+    const Scene scene(false);
+    const Ran r =
+        runIn(scene.expand({"export", "{school}", "--workdir", "{work}", "--template", " PVESP "}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    itaca::TemplateChooser chooser(itaca::TemplateChooser::Mode::Export,
+                                   itaca::ItacaDocument::load(scene.school()),
+                                   std::string(text::kValencian));
+    chooser.activate();
+    chooser.setTemplateText(" PVESP ");
+    const worktables::WorkFolder folder(scene.work());
+    EXPECT_EQ(column(folder, "DIASHORAST", "PLANTILLA").size(),
+              5 * chooser.result().periods.size());
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST_F(Program, WithoutACommandPrintsTheUsageOnStandardError) {
     const auto r = testing::runCli({});
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.out, IsEmpty());
-    EXPECT_EQ(r.err, usage());
+    EXPECT_EQ(r.err, usage() + "pelmira-cli: indique una orden (export, check, import o dump)\n");
 }
 
 // The window looks for its help beside its own real location; pelmira-cli names that file only
@@ -101,7 +101,33 @@ TEST_F(Program, CommandHelpAndRefusals) {
         const auto refused = testing::runCli({c.name, "--nada"});
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(refused.err,
-                  "pelmira-cli " + c.name + ": opción desconocida '--nada'\n" + usage());
+                  commandUsage(c) + "pelmira-cli " + c.name + ": opción desconocida '--nada'\n");
+    }
+}
+
+// A template the sample school does not have: refused with the school's templates, before any
+// table is touched, in a work folder with tables as in one without.
+TEST_F(Program, ATemplateTheDocumentDoesNotHaveIsRefused) {
+    const std::string sample = (fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml").string();
+    const std::string lastLine = "--template 'HOR-X' no es ninguna plantilla horaria de " + sample +
+                                 "; escriba una de estas: 'HOR-M', 'HOR-T' o 'HOR-I'\n";
+    const auto checked = cli({"check", sample, "--template", "HOR-X"});
+    EXPECT_EQ(checked.status, 2);
+    EXPECT_THAT(checked.out, IsEmpty());
+    EXPECT_EQ(checked.err, commandUsage(declareCheck()) + "pelmira-cli check: " + lastLine);
+
+    const fs::path work = tmp / "HTEMP";
+    fs::create_directories(work);
+    for (const bool withTables : {false, true}) {
+        SCOPED_TRACE(withTables ? "with tables" : "empty");
+        if (withTables)
+            ASSERT_EQ(cli({"export", sample, "--workdir", work.string()}).status, 0);
+        const auto before = testing::fileContents(work);
+        const auto r = cli({"export", sample, "--workdir", work.string(), "--template", "HOR-X"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_THAT(r.out, IsEmpty());
+        EXPECT_EQ(r.err, commandUsage(declareExport()) + "pelmira-cli export: " + lastLine);
+        EXPECT_EQ(testing::fileContents(work), before);
     }
 }
 
@@ -206,7 +232,8 @@ TEST_F(AccentedNames, MessagesNameTheFilesAsTyped) {
     const std::string missing = path(tmp / "año" / "otro Ñ.xml");
     const auto r = exportTo(missing, work);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, "No existe archivo\n");
+    EXPECT_EQ(r.out, "No existe archivo\nFalta el archivo XML de ITACA " + missing +
+                         ": compruebe el nombre y la carpeta del archivo que descargó de ITACA.\n");
     const auto noTable = cli({"dump", work + "/AÑO.DBF"});
     EXPECT_EQ(noTable.status, 3);
     EXPECT_EQ(noTable.err, "No existe la tabla " + work + "/AÑO.DBF\n");

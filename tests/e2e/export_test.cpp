@@ -328,7 +328,9 @@ TEST_F(ExportCli, TemplateWithTenPeriods) {
 TEST_F(ExportCli, MissingFile) {
     const Result r = runCli({"export", (tmp / "no-such.xml").string(), "--workdir", work.string()});
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, "No existe archivo\n");
+    EXPECT_EQ(r.out, "No existe archivo\nFalta el archivo XML de ITACA " +
+                         (tmp / "no-such.xml").string() +
+                         ": compruebe el nombre y la carpeta del archivo que descargó de ITACA.\n");
     EXPECT_EQ(r.err, "");
     EXPECT_THAT(entryNames(work), IsEmpty());
 }
@@ -376,7 +378,8 @@ TEST_F(ExportCli, BadUsage) {
         {"export", kSchool.string(), "--frobnicate", "x"},
         {"export", kSchool.string(), "--workdir"},
         {"export", kSchool.string(), "--group-question", "yes"},
-        {"export", kSchool.string(), "--prune-question", "No"},
+        {"export", kSchool.string(), "--prune-question", "n"},
+        {"export", kSchool.string(), "--template", "NOEXISTE"},
         {"export", kSchool.string(), kSchool.string()},
     };
     for (const auto& args : cases) {
@@ -399,11 +402,12 @@ TEST_F(ExportCli, TemplateAndLanguageArgumentsAreUtf8) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dump(folder, "ASIGNOMT")[0][2], "Matemàtiques");
     EXPECT_EQ(dump(folder, "DIASHORAST")[0][3], "Dilluns");
-    // An unknown template: an empty period list and blank shift caption "-".
+    // A template the school does not have: refused, and the tables stay as they were.
+    const auto slots = dump(folder, "DIASHORAST");
     const Result unknown = exportSchool({"--template", "NOEXISTE"});
-    ASSERT_EQ(unknown.status, 0) << unknown.err;
-    EXPECT_THAT(dump(folder, "DIASHORAST"), IsEmpty());
-    EXPECT_EQ(dump(folder, "CURSOST")[0][1], "-");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_THAT(unknown.err, HasSubstr("'PMATI', 'PVESP' o 'PINTENSIVA'\n"));
+    EXPECT_EQ(dump(folder, "DIASHORAST"), slots);
 }
 
 } // namespace

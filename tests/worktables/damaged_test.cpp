@@ -11,6 +11,7 @@ namespace pelmira::worktables {
 namespace {
 
 using namespace test;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 void putU16(Bytes& b, std::size_t at, unsigned v) {
@@ -67,7 +68,8 @@ TEST(DamagedTables, AreReportedWithTheFileName) {
          "cabecera está incompleta"},
         {"header length past the file",
          [&] { return changed(good, [](Bytes& b) { putU16(b, 8, 4000); }); },
-         "más larga que el archivo"},
+         "el archivo está cortado: acaba a los 186 bytes, antes que su cabecera, que dice medir "
+         "4000"},
         {"header length below the minimum",
          [&] { return changed(good, [](Bytes& b) { putU16(b, 8, 40); }); }, "menor que el mínimo"},
         {"header length cutting a descriptor",
@@ -160,6 +162,41 @@ TEST(DamagedTables, AreReportedWithTheFileName) {
         } catch (const Error& e) {
             EXPECT_THAT(e.what(), HasSubstr(file.string()));
             EXPECT_THAT(e.what(), HasSubstr(c.expected));
+        }
+    }
+}
+
+// The message says what to do where it is known who writes the table: Horvex the solution, the
+// export the work tables. A text file under a table's name is called a text.
+TEST(DamagedTables, SayWhatToDoAboutTablesWhoseMakerIsKnown) {
+    struct Case {
+        const char* file;
+        Bytes bytes;
+        std::string expected; // the end of the message
+    };
+    const Bytes good = level7Table();
+    const Bytes cut(good.begin(), good.begin() + 40);
+    const std::string xml = "<?xml version=\"1.0\"?><centro/>";
+    const Case cases[] = {
+        {"SOLUC.DBF", cut, ". Vuelva a calcular el horario en Horvex, que la escribe de nuevo"},
+        {"soluc.dbf", cut, ". Vuelva a calcular el horario en Horvex, que la escribe de nuevo"},
+        {"PROFT.DBF", cut, ". Vuelva a exportar desde ITACA, que la rehace"},
+        {"DIASHORAST.DBF", Bytes(xml.begin(), xml.end()),
+         "no es una tabla dBase, sino un texto (parece un documento XML o una página web). "
+         "Vuelva a exportar desde ITACA, que la rehace"},
+        {"OTRA.DBF", cut, "bytes)"},
+        {"OTRA.DBF", {0x99, 0, 0}, "(su primer byte es 0x99)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchFolder dir;
+        writeBytes(dir / c.file, c.bytes);
+        try {
+            (void)Table::openFile(dir / c.file);
+            ADD_FAILURE() << "opened without an error";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr((dir / c.file).string()));
+            EXPECT_THAT(e.what(), EndsWith(c.expected));
         }
     }
 }
