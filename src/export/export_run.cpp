@@ -40,8 +40,10 @@ run::RunOutcome ExportRun::run() {
     // A cancelled dialog keeps the file of an earlier attempt.
     if (auto picked = ui_.pickXmlFile())
         state_.xmlFileName = *picked;
-    if (facts)
+    if (facts) {
         facts->file = platform::pathText(state_.xmlFileName);
+        facts->language = text::toUtf8(state_.language);
+    }
 
     std::error_code ec;
     if (state_.xmlFileName.empty() || !std::filesystem::is_regular_file(state_.xmlFileName, ec)) {

@@ -81,8 +81,10 @@ run::RunOutcome ImportRun::run() {
     if (auto picked = ui_.pickXmlFile())
         state_.xmlFileName = *picked;
     run::RunFacts* facts = run::factsOf(state_.observer);
-    if (facts)
+    if (facts) {
         facts->file = platform::pathText(state_.xmlFileName);
+        facts->language = text::toUtf8(state_.language);
+    }
 
     std::vector<fs::path> missing;
     if (!isExistingFile(state_.xmlFileName))
@@ -117,7 +119,6 @@ run::RunOutcome ImportRun::run() {
         facts->documentLoaded = true;
         facts->centreName = text::toUtf8(centre.name);
         facts->centreCode = text::toUtf8(centre.code);
-        facts->language = text::toUtf8(state_.language);
     }
 
     // The work folder is held from the first table read to the saved result: another run on it
