@@ -4,6 +4,7 @@
 
 #include "horvex/schemas.h"
 #include "run/report.h"
+#include "text/error.h"
 #include "text/text.h"
 #include "worktables/table.h"
 
@@ -51,11 +52,19 @@ void BuildDayHourSlots(const worktables::WorkFolder& folder,
         // Period line: order at 1-2, start time at 7-11, end time at 15-19.
         const std::string_view start = mid(line, 7, 5);
         const std::string_view end = mid(line, 15, 5);
-        const std::int32_t startMinutes =
-            60 * text::strToInt(mid(line, 7, 2)) + text::strToInt(mid(line, 10, 2));
-        const std::int32_t endMinutes =
-            60 * text::strToInt(mid(line, 15, 2)) + text::strToInt(mid(line, 18, 2));
-        const std::int32_t order = text::strToInt(mid(line, 1, 2));
+        std::int32_t startMinutes = 0, endMinutes = 0, order = 0;
+        try {
+            startMinutes = 60 * text::strToInt(mid(line, 7, 2)) + text::strToInt(mid(line, 10, 2));
+            endMinutes = 60 * text::strToInt(mid(line, 15, 2)) + text::strToInt(mid(line, 18, 2));
+            order = text::strToInt(mid(line, 1, 2));
+        } catch (const Error& e) {
+            // The conversion's own words, then which session of which template and what to do.
+            throw Error(std::string(e.what()) + ": la sesión " + std::to_string(slot) +
+                        " de la plantilla " + text::toUtf8(templateCode) + " (" +
+                        text::toUtf8(text::trim(line, text::TrimRule::Controls)) +
+                        ") no tiene sus horas en la forma hh:mm. Corrija en ITACA sus horas "
+                        "(con dos cifras, por ejemplo 08:00) y vuelva a empezar.");
+        }
         const std::string slotText = std::to_string(slot);
         if (endMinutes < startMinutes)
             report.emit("duracion_negativa", [&] {
