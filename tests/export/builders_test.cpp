@@ -863,7 +863,11 @@ TEST_F(DayHourSlots, APeriodLineWithoutNumbersEndsTheStepKeepingEarlierLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         state.periodList = {" 1 de 08:00 a 08:55", c.line};
-        EXPECT_EQ(errorOf([&] { buildSlots(); }), c.message);
+        // The conversion's words first, then the session, its template and what to do.
+        const std::string error = errorOf([&] { buildSlots(); });
+        EXPECT_EQ(error.substr(0, c.message.size()), c.message);
+        EXPECT_NE(error.find(": la sesión 2 de la plantilla "), std::string::npos) << error;
+        EXPECT_NE(error.find("Corrija en ITACA sus horas"), std::string::npos) << error;
         EXPECT_EQ(slots().size(), 7u);
     }
 }
