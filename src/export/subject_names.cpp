@@ -61,7 +61,7 @@ void ExportRun::BuildSubjectNames() {
                 exportState_.usedNames.add(name);
                 if (report.on())
                     memo().nameOrigin.emplace(
-                        name, "el " + run::elementAt("contenido", subject.position()));
+                        name, "el " + run::elementAt("contenido", subject.position(), itacaCode));
                 if (code.size() > 10)
                     code = std::string(text::left(code, 8)) + std::string(text::right(code, 2));
             }
@@ -70,9 +70,10 @@ void ExportRun::BuildSubjectNames() {
             if (wasUsed || exportState_.usedCodes.contains(code)) {
                 report.emit(wasUsed ? "codigo_repetido" : "codigo_abreviado_repetido", [&] {
                     const auto origin = memo().codeOrigin.find(wasUsed ? itacaCode : code);
-                    const std::string by = origin == memo().codeOrigin.end()
-                                               ? std::string("un contenido anterior")
-                                               : "el contenido " + std::to_string(origin->second);
+                    const std::string by =
+                        origin == memo().codeOrigin.end()
+                            ? std::string("un contenido anterior")
+                            : "el contenido de la posición " + std::to_string(origin->second);
                     return run::EventText{
                         run::elementAt("contenido", subject.position(), itacaCode),
                         wasUsed ? "no se escribe, el código ya se usó en " + by
@@ -131,7 +132,7 @@ void ExportRun::AddDutyNames() {
                                                : origin->second;
                     std::string why = "el nombre " + text::toUtf8(name) + " ya se usó en " + by;
                     memo().dutyNotWritten.emplace(code, why);
-                    return run::EventText{run::elementAt("ocupacion", duty.position(), code),
+                    return run::EventText{run::elementAt("ocupación", duty.position(), code),
                                           "no se escribe, " + why, &causes::dutyNameRepeated,
                                           run::shown(name)};
                 });
@@ -139,8 +140,8 @@ void ExportRun::AddDutyNames() {
             }
             exportState_.usedNames.add(name);
             if (report.on())
-                memo().nameOrigin.emplace(name,
-                                          "la " + run::elementAt("ocupacion", duty.position()));
+                memo().nameOrigin.emplace(
+                    name, "la " + run::elementAt("ocupación", duty.position(), code));
 
             std::string key = "*" + std::string(text::right(code, 3));
             if (exportState_.usedCodes.contains(key)) {
@@ -164,7 +165,7 @@ void ExportRun::AddDutyNames() {
             exportState_.usedCodes.add(key);
             if (report.on()) {
                 const auto where = [&] {
-                    return run::elementAt("ocupacion", duty.position(), code);
+                    return run::elementAt("ocupación", duty.position(), code);
                 };
                 reportCut(report, table, "NOMBRE", name, where);
                 reportCut(report, table, "CODTAREA", code, where);

@@ -200,7 +200,8 @@ void KeyOwners::add(const StepReport& report, std::string_view key, const char* 
     const auto [it, added] = owners_.try_emplace(std::string(key), position);
     if (added)
         return;
-    const std::string owner = std::string(elementName) + " " + std::to_string(it->second);
+    const std::string owner =
+        std::string(elementName) + " de la posición " + std::to_string(it->second);
     report.emit("clave_repetida", [&] {
         return EventText{elementAt(elementName, position, shownKey),
                          std::string(keyName) + " " + text::toUtf8(key) + " ya es del " + owner +

@@ -92,19 +92,19 @@ struct Export {
 // The texts of every kind of event that a whole run can produce, on one centre.
 const std::vector<std::string> kCentreEvents = {
     "BuildSubjectNames | codigo_repetido | contenido MAT1 (posición 2): no se escribe, el código "
-    "ya se usó en el contenido 1",
+    "ya se usó en el contenido de la posición 1",
     "BuildSubjectNames | recorte | contenido ABCDEFGHIJKL (posición 3): ABREV_ITACA ABCDEFGHIJKL "
     "recortado a 10 caracteres",
     "BuildSubjectNames | codigo_abreviado_repetido | contenido ABCDEFGHXXKL (posición 4): no se "
-    "escribe, el código abreviado ABCDEFGHKL ya se usó en el contenido 3",
-    "AddDutyNames | nombre_repetido | ocupacion 999 (posición 2): no se escribe, el nombre Lengua "
-    "ya se usó en el contenido en la posición 6",
+    "escribe, el código abreviado ABCDEFGHKL ya se usó en el contenido de la posición 3",
+    "AddDutyNames | nombre_repetido | ocupación 999 (posición 2): no se escribe, el nombre Lengua "
+    "ya se usó en el contenido LEN (posición 6)",
     "BuildTeachers | recorte | docente en la posición 3: DNI 123456789012345 recortado a 14 "
     "caracteres",
-    "BuildTeachers | clave_repetida | docente en la posición 5: DNI 222 ya es del docente 2; las "
-    "búsquedas por DNI solo encuentran el docente 2",
-    "BuildRooms | clave_repetida | aula A01 (posición 3): código A01 ya es del aula 1; las "
-    "búsquedas por código solo encuentran el aula 1",
+    "BuildTeachers | clave_repetida | docente en la posición 5: DNI 222 ya es del docente de la "
+    "posición 2; las búsquedas por DNI solo encuentran el docente de la posición 2",
+    "BuildRooms | clave_repetida | aula A01 (posición 3): código A01 ya es del aula de la posición "
+    "1; las búsquedas por código solo encuentran el aula de la posición 1",
     "BuildCoursesAndGroups | curso_sin_padre | curso ESO (posición 1): no se escribe, no tiene "
     "padre y su abreviatura no empieza por una cifra",
     "BuildCoursesAndGroups | nivel_no_encontrado | curso 2ESO (posición 3): NIVEL queda vacío, la "
@@ -156,7 +156,7 @@ const std::vector<std::string> kCentreEvents = {
     "quita, ninguna clase de la plantilla P1 es de ese grupo y contenido",
     "ApplyDutyTimetables | ocupacion_no_encontrada | ocupación 999 de 222 (línea 2 de "
     "horarios_ocupaciones): la ocupación 999 no está en ASIGNOMT (no se escribió: el nombre Lengua "
-    "ya se usó en el contenido en la posición 6); CASIG y CTAREA de su fila quedan vacíos",
+    "ya se usó en el contenido LEN (posición 6)); CASIG y CTAREA de su fila quedan vacíos",
     "ApplyDutyTimetables | docente_no_encontrado | ocupación 12345 de 666 (línea 3 de "
     "horarios_ocupaciones): el docente 666 no está en PROFT; la ocupación llega a Horvex sin "
     "profesor",
