@@ -61,7 +61,7 @@ bool isResizable(const QWidget* window) {
 // The frame the system draws around the window: known once the window has been shown; before,
 // what the platform reports for a window not yet framed (nothing on X11 without a window
 // manager; on Windows, the frame the window will get).
-QMargins frameOf(const QWidget* window) {
+QMargins reportedFrameOf(const QWidget* window) {
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
     const QMargins drawn(client.left() - frame.left(), client.top() - frame.top(),
@@ -71,6 +71,20 @@ QMargins frameOf(const QWidget* window) {
     if (const QWindow* handle = window->windowHandle())
         return handle->frameMargins();
     return {};
+}
+
+// A window with a caption has borders too. Wine (at 192 DPI, drawing its own frames) reports a
+// caption and no borders, or borders of -1, while it draws 2 to 3 pixels on each side and below:
+// a window fitted to the reported frame then ends those pixels past the screen's edge.
+QMargins frameOf(const QWidget* window) {
+    QMargins frame = reportedFrameOf(window);
+    if (frame.top() > 0) {
+        constexpr int kLeastBorder = 4;
+        frame.setLeft(std::max(frame.left(), kLeastBorder));
+        frame.setRight(std::max(frame.right(), kLeastBorder));
+        frame.setBottom(std::max(frame.bottom(), kLeastBorder));
+    }
+    return frame;
 }
 
 class ScreenKeeper : public QObject {

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QTest::newRow("3: run buttons") << 3 << "/ejecuciones.html"
                                         << "Los botones de las dos transformaciones";
         QTest::newRow("4: report window")
-            << 4 << "/informe.html" << QString::fromUtf8("Datos que se pierden");
+            << 4 << "/informe.html" << QString::fromUtf8("Qué corregir en ITACA");
         QTest::newRow("unknown number: contents") << 2 << "/index.html"
                                                   << "Ayuda de Pelmira";
     }

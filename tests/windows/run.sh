@@ -800,11 +800,8 @@ wineserver -k 2>/dev/null
 
 # --- 200 % ---------------------------------------------------------------------------------------
 # A screen and a prefix of its own: 1920x1080, Wine's DPI at 192.
-# Not yet seen passing on these machines: run only when asked for (PELMIRA_TEST_WINE_SCALED=1).
-if [ "${PELMIRA_TEST_WINE_SCALED:-0}" = 1 ]; then
-    check "at 192 DPI on a 1920x1080 screen: an export by keyboard, every window inside the screen" \
-        "$(dirname "$0")/scaled.sh" "$DIST" "$SAMPLES/ies-ejemplo.xml" "$OUT/scaled"
-fi
+check "at 192 DPI on a 1920x1080 screen: an export by keyboard, every window inside the screen" \
+    "$(dirname "$0")/scaled.sh" "$DIST" "$SAMPLES/ies-ejemplo.xml" "$OUT/scaled"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

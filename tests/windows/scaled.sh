@@ -63,13 +63,19 @@ geometry() {
 
 # Window $2 (named $1), whose X window holds Wine's frame, lies inside the screen; a screenshot
 # $OUT/$3.png shows it.
+# A window is placed once shown and, under Wine, again when its frame is known: the check waits up
+# to 10 s for it to settle inside.
 inside_screen() { # what window name
-    local x y w h
+    local x y w h tries=0
+    while :; do
+        read -r x y w h < <(geometry "$2")
+        ((x >= 0 && y >= 0 && x + w <= SCREEN_W && y + h <= SCREEN_H)) && break
+        ((++tries > 50)) &&
+            fail "$1 at $x,$y ${w}x$h is not inside the ${SCREEN_W}x$SCREEN_H screen"
+        sleep 0.2
+    done
     import -window root "$OUT/$3.png" 2>/dev/null
-    read -r x y w h < <(geometry "$2")
     echo "$3: $x $y ${w}x$h"
-    ((x >= 0 && y >= 0 && x + w <= SCREEN_W && y + h <= SCREEN_H)) ||
-        fail "$1 at $x,$y ${w}x$h is not inside the ${SCREEN_W}x$SCREEN_H screen"
 }
 
 echo "Preparando el prefijo de Wine en $WINEPREFIX"
