@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 namespace pelmira::itaca {
 

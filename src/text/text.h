@@ -4,14 +4,14 @@
 // table is a Windows-1252 byte string (std::string holding cp1252 bytes). Messages for the user
 // are UTF-8; data embedded in a message is converted with toUtf8().
 
+#include "text/words.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
-
-#include "text/words.h"
 
 namespace pelmira::text {
 

@@ -283,8 +283,7 @@ std::optional<std::string> numberText(const Column& c, std::string_view b) {
 // without a leading zero (or the single digit 0), the same bytes that reading the number and
 // writing it back would give. Plain equivalent: numberText(). Precondition: an Ascii column;
 // nullopt when the field holds anything else (a sign, a point, blanks inside).
-std::optional<std::string_view> plainDigits([[maybe_unused]] const Column& c,
-                                            std::string_view b) {
+std::optional<std::string_view> plainDigits([[maybe_unused]] const Column& c, std::string_view b) {
     assert(c.kind == Kind::Ascii);
     const std::string_view digits = text::trim(b, text::TrimRule::BlanksAndNuls);
     if (digits.empty() || digits.size() > 15 || (digits[0] == '0' && digits.size() != 1) ||

@@ -52,8 +52,8 @@ public:
     // `hashBits` keeps that many low bits of each key's hash (64: all of them); fewer make keys
     // share hashes, which only a test wants.
     explicit LookupIndexes(const KeyReader& reader, unsigned hashBits = 64)
-        : reader_(reader), hashMask_(hashBits >= 64 ? ~std::uint64_t(0)
-                                                   : (std::uint64_t(1) << hashBits) - 1) {}
+        : reader_(reader),
+          hashMask_(hashBits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << hashBits) - 1) {}
 
     // The record appended at `position` (after every other) holds `record`.
     void appended(std::uint32_t position, const char* record);

@@ -34,9 +34,10 @@ protected:
 // Changing one element of a section turns them all into tree elements; the elements and the
 // list taken before go on reading, and can be changed too.
 TEST_F(ItemStoreTest, ElementsTakenBeforeAChangeGoOnWorking) {
-    const auto doc = load("<centro><aulas><aula codigo=\"A1\" n=\"1\"/><aula codigo=\"A2\" n=\"2\"/>"
-                          "<otra codigo=\"O\"/><aula codigo=\"A3\" n=\"3\"/></aulas>"
-                          "<docentes><docente codigo=\"D1\"/></docentes></centro>");
+    const auto doc =
+        load("<centro><aulas><aula codigo=\"A1\" n=\"1\"/><aula codigo=\"A2\" n=\"2\"/>"
+             "<otra codigo=\"O\"/><aula codigo=\"A3\" n=\"3\"/></aulas>"
+             "<docentes><docente codigo=\"D1\"/></docentes></centro>");
     const ElementList aulas = doc->select("/centro/aulas/aula");
     ASSERT_EQ(aulas.count(), 3u);
     Element first = aulas.item(0);

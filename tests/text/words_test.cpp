@@ -123,8 +123,8 @@ TEST(Words, AsciiPrefixEndsAtTheFirstHighByte) {
                 c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
         if (n > 0 && runs.below(2) == 0)
             s[runs.below(n)] = static_cast<char>(0x80 | runs.byte());
-        const auto high = std::find_if(s.begin(), s.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        const auto high = std::find_if(
+            s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         const auto expected = static_cast<std::size_t>(high - s.begin());
         ASSERT_EQ(asciiPrefix(s), expected) << "n=" << n;
         ASSERT_EQ(isAscii(s), expected == n) << "n=" << n;
@@ -154,9 +154,8 @@ TEST(Words, OverlapsTellsRunsThatShareAByte) {
         bool expected;
     };
     const Case cases[] = {
-        {0, 10, 0, 10, true},  {0, 10, 9, 5, true},  {0, 10, 10, 5, false},
-        {10, 5, 0, 10, false}, {10, 5, 0, 11, true}, {4, 2, 0, 20, true},
-        {0, 0, 0, 10, false},  {0, 10, 5, 0, false},
+        {0, 10, 0, 10, true}, {0, 10, 9, 5, true}, {0, 10, 10, 5, false}, {10, 5, 0, 10, false},
+        {10, 5, 0, 11, true}, {4, 2, 0, 20, true}, {0, 0, 0, 10, false},  {0, 10, 5, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(overlaps(buffer + c.a, c.an, buffer + c.b, c.bn), c.expected)

@@ -172,12 +172,14 @@ TEST(LocateRandomized, ByFieldAgreesWithByNameAndAPlainScan) {
                 check({{"W10", v10}}, [&] { return t.locate({{w10, v10}}); });
                 break;
             case 1:
-                check({{"W14", v14}, {"W80", v80}},
-                      [&] { return t.locate({{w14, v14}, {w80, v80}}); });
+                check({{"W14", v14}, {"W80", v80}}, [&] {
+                    return t.locate({{w14, v14}, {w80, v80}});
+                });
                 break;
             case 2:
-                check({{"W1", v1}, {"W10", v10}, {"N", vN}},
-                      [&] { return t.locate({{w1, v1}, {w10, v10}, {n, vN}}); });
+                check({{"W1", v1}, {"W10", v10}, {"N", vN}}, [&] {
+                    return t.locate({{w1, v1}, {w10, v10}, {n, vN}});
+                });
                 break;
             default:
                 check({{"W80", v80}}, [&] { return t.locate({{w80, v80}}); });

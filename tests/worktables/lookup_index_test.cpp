@@ -53,7 +53,8 @@ private:
 };
 
 // The first live record whose fields read as the values: the plain answer.
-std::optional<std::uint32_t> scan(const TextRecords& records, const std::vector<std::size_t>& columns,
+std::optional<std::uint32_t> scan(const TextRecords& records,
+                                  const std::vector<std::size_t>& columns,
                                   const std::vector<std::string>& values) {
     std::string scratch;
     const LookupIndexes::Records r = records.records();
@@ -98,7 +99,8 @@ TEST_P(LookupIndexCollisions, AgreeWithAPlainScan) {
         const bool any = below(4) == 0;
         for (std::size_t i = 0; i < width; ++i)
             field[i] = i >= n ? (below(2) ? ' ' : '\0')
-                              : any ? static_cast<char>(below(256)) : kFew[below(2)];
+                       : any  ? static_cast<char>(below(256))
+                              : kFew[below(2)];
     };
     const auto fillRecord = [&](char* record) {
         record[0] = dbf::kLive;
@@ -148,8 +150,8 @@ TEST_P(LookupIndexCollisions, AgreeWithAPlainScan) {
             // The key of a record (found unless deleted), or of a record made up.
             std::vector<char> madeUp(records.length());
             fillRecord(madeUp.data());
-            const char* source = below(2) ? records.at(static_cast<std::uint32_t>(below(count)))
-                                          : madeUp.data();
+            const char* source =
+                below(2) ? records.at(static_cast<std::uint32_t>(below(count))) : madeUp.data();
             for (const std::size_t c : columns)
                 values.emplace_back(records.part(c, source, 0, scratch));
             std::vector<std::string_view> views(values.begin(), values.end());
@@ -163,14 +165,15 @@ TEST_P(LookupIndexCollisions, AgreeWithAPlainScan) {
     EXPECT_GT(hits, 200); // both outcomes are seen
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HashesNarrowed, LookupIndexCollisions,
-    ::testing::Values(Collisions{0, {1, 2, 10}}, Collisions{1, {2, 14}},
-                      Collisions{3, {1, 10, 14, 80}}, Collisions{64, {1, 10, 14, 80}},
-                      Collisions{64, {3, 8, 16, 17}}),
-    [](const ::testing::TestParamInfo<Collisions>& info) {
-        return "bits" + std::to_string(info.param.hashBits) + "_" + std::to_string(info.index);
-    });
+INSTANTIATE_TEST_SUITE_P(HashesNarrowed, LookupIndexCollisions,
+                         ::testing::Values(Collisions{0, {1, 2, 10}}, Collisions{1, {2, 14}},
+                                           Collisions{3, {1, 10, 14, 80}},
+                                           Collisions{64, {1, 10, 14, 80}},
+                                           Collisions{64, {3, 8, 16, 17}}),
+                         [](const ::testing::TestParamInfo<Collisions>& info) {
+                             return "bits" + std::to_string(info.param.hashBits) + "_" +
+                                    std::to_string(info.index);
+                         });
 
 } // namespace
 } // namespace pelmira::worktables

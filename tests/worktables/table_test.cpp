@@ -1,6 +1,7 @@
 #include "support/error_of.h"
 #include "test_support.h"
 #include "text/error.h"
+#include "text/text.h"
 #include "worktables/field_codec.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -489,9 +491,9 @@ TEST(FieldAccess, TextWithoutCopyReadsAsText) {
 TEST(FieldAccess, ViewsOfTheRecordBeingEditedCanBeSetIntoIt) {
     ScratchFolder dir;
     const std::vector<const char*> names = {"A3", "A10", "A14", "A16", "A20"};
-    auto t = Table::rebuild(workFolder(dir), "T",
-                            {text("A3", 3), text("A10", 10), text("A14", 14), text("A16", 16),
-                             text("A20", 20)});
+    auto t = Table::rebuild(
+        workFolder(dir), "T",
+        {text("A3", 3), text("A10", 10), text("A14", 14), text("A16", 16), text("A20", 20)});
     struct Case {
         std::size_t from, to; // fields, by their place in `names`
         std::size_t skip;     // bytes of the view left out at its start
@@ -626,6 +628,32 @@ std::vector<std::string> walk(Table& t) {
 
 // A field found once by its name reads, writes and locates as the name does, on the table that
 // gave it and only there.
+// The field found for a name is remembered by where the name lies: a buffer used again for
+// another name, of the same length or not, in either letter case, must find that name's field.
+TEST(FieldAccess, NamesAskedFromOneBufferFindTheirOwnField) {
+    ScratchFolder dir;
+    const std::vector<std::string> names = {"AB", "BA", "AA", "ABC", "CBA", "X"};
+    Schema schema;
+    for (const std::string& name : names)
+        schema.push_back({name, FieldType::Text, 6});
+    auto t = Table::rebuild(workFolder(dir), "T", schema);
+    t.append();
+    for (const std::string& name : names)
+        t.setText(name, "v" + name);
+    t.post();
+    std::mt19937 rng(34001);
+    char buffer[4];
+    for (int round = 0; round < 2000; ++round) {
+        std::string name = names[rng() % names.size()];
+        const bool lower = rng() % 2 == 0;
+        const std::string asked = lower ? text::lowerAscii(name) : name;
+        std::memcpy(buffer, asked.data(), asked.size());
+        ASSERT_EQ(t.text(std::string_view(buffer, asked.size())), "v" + name) << asked;
+    }
+    std::memcpy(buffer, "ABD", 3);
+    EXPECT_FALSE(t.hasField(std::string_view(buffer, 3)));
+}
+
 TEST(FieldAccess, FieldsFoundOnceDoAsTheirNames) {
     ScratchFolder dir;
     auto t = tableWithRows(dir, 3);
