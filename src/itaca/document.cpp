@@ -9,6 +9,8 @@
 #include "itaca/xml.h"
 #include "text/text.h"
 
+#include <cassert>
+
 namespace pelmira::itaca {
 
 namespace {
@@ -75,7 +77,9 @@ bool treeAttr(const xmlNode* node, std::string_view name, std::string& buffer) {
 // Trims `value` as attr() does (characters up to code 32 at both ends) and tells whether what is
 // left is ASCII, the same in Windows-1252: one pass over a short value, for the readers of many
 // elements.
+// Plain equivalent: text::trim(value, Controls), then text::isAscii(). No precondition.
 bool trimControlsOfPlain(std::string_view& value) {
+    [[maybe_unused]] const std::string_view original = value;
     const auto* p = reinterpret_cast<const unsigned char*>(value.data());
     const auto* e = p + value.size();
     while (p < e && *p <= 32)
@@ -86,6 +90,8 @@ bool trimControlsOfPlain(std::string_view& value) {
     unsigned char high = 0;
     for (; p < e; ++p)
         high |= *p;
+    assert(value == text::trim(original, text::TrimRule::Controls));
+    assert((high < 0x80) == text::isAscii(value));
     return high < 0x80;
 }
 

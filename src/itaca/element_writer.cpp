@@ -7,6 +7,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <libxml/encoding.h>
@@ -203,6 +204,10 @@ void ElementWriter::flush() {
 }
 
 void ElementWriter::writeDirectly() {
+    // Plain equivalent: xmlOutputBufferWrite() of the pending bytes. Precondition: the encoder,
+    // if any, would hand them on unchanged (all ASCII, through an encoding that extends it).
+    assert(encoderKeepsAscii_ &&
+           (out_->encoder == nullptr || text::isAscii(std::string_view(pending_.data(), used_))));
     // After a failure the output takes nothing more, as xmlOutputBufferWrite() does; the save
     // reports it when the output is closed.
     if (out_->error != 0 || out_->writecallback == nullptr) {
