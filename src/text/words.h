@@ -8,8 +8,9 @@
 //
 // Each function names its plain equivalent and its precondition in one line. Builds without
 // NDEBUG (the Debug build, and with it the sanitizer pass of the tests) check every call against
-// that equivalent; PELMIRA_PLAIN_WORDS makes each function its plain equivalent, for telling
-// whether a fault lies in a trick.
+// that equivalent; PELMIRA_PLAIN_WORDS makes copyShort, fillShort, sameBytes, holdsByte,
+// asciiPrefix and lengthWithoutPadding their plain equivalents, for telling whether a fault lies
+// in a trick.
 
 #include <cassert>
 #include <cstddef>
@@ -45,6 +46,50 @@ inline bool overlaps(const void* a, std::size_t an, const void* b, std::size_t b
     const auto x = reinterpret_cast<std::uintptr_t>(a);
     const auto y = reinterpret_cast<std::uintptr_t>(b);
     return an != 0 && bn != 0 && x < y + bn && y < x + an;
+}
+
+// Up to 16 bytes held in two words (or, below 4 bytes, in the low bytes of the first): loaded
+// before anything is stored, so that they can be stored over the place they came from.
+struct ShortRun {
+    std::uint64_t first = 0, last = 0;
+    std::size_t n = 0;
+};
+
+// The `n` bytes at `from`. Precondition: n <= 16.
+inline ShortRun loadShort(const char* from, std::size_t n) {
+    assert(n <= 16);
+    ShortRun r;
+    r.n = n;
+    if (n >= 8) {
+        words::loadEnds(from, n, r.first, r.last);
+    } else if (n >= 4) {
+        std::uint32_t first, last;
+        words::loadEnds(from, n, first, last);
+        r.first = first;
+        r.last = last;
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            r.first |= std::uint64_t(static_cast<unsigned char>(from[i])) << (8 * i);
+    }
+    return r;
+}
+
+// Writes what loadShort() held at `to`. Plain equivalent of storeShort(to, loadShort(from, n)):
+// std::memmove(to, from, n). No precondition beyond room for r.n bytes.
+inline void storeShort(char* to, const ShortRun& r) {
+    const std::size_t n = r.n;
+    if (n >= 8) {
+        std::memcpy(to, &r.first, 8);
+        std::memcpy(to + n - 8, &r.last, 8);
+    } else if (n >= 4) {
+        const auto first = static_cast<std::uint32_t>(r.first);
+        const auto last = static_cast<std::uint32_t>(r.last);
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + n - 4, &last, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = static_cast<char>(r.first >> (8 * i));
+    }
 }
 
 // Copies `n` bytes. Plain equivalent: std::memcpy(to, from, n). Precondition: the two runs do

@@ -83,25 +83,27 @@ std::optional<std::string> readText(const Column& c, std::string_view bytes,
 
 // ---- writing ----
 // A text cut to the width of the field and padded with blanks. A field of 8 to 16 bytes, as
-// most are, is blanked in two words that overlap and then written over the same way. Plain
-// equivalent: the first min(size, width) bytes copied, the rest of the field set to blanks. No
-// precondition: `cp1252` may be a view of this very field (Table::text() of the record being
-// edited), which is then moved into place before anything is blanked.
+// most are, is blanked in two words that overlap, and the text, read before, is written over
+// them the same way. Plain equivalent: the first min(size, width) bytes moved (std::memmove),
+// the rest of the field set to blanks. No precondition: `cp1252` may be a view of this very
+// field (Table::text() of the record being edited).
 inline void writeText(const Column& c, std::string_view cp1252, char* field) {
     const auto width = static_cast<std::size_t>(c.info.length);
     const std::size_t kept = cp1252.size() < width ? cp1252.size() : width;
-    if (text::overlaps(field, width, cp1252.data(), kept)) {
-        std::memmove(field, cp1252.data(), kept);
-        std::memset(field + kept, ' ', width - kept);
-    } else if (width < 8 || width > 16) {
+#ifndef NDEBUG
+    const std::string plain(cp1252.substr(0, kept)); // before the field changes under a view
+#endif
+    if (width < 8 || width > 16) {
         if (kept != 0) // an empty view may have no data at all
-            std::memcpy(field, cp1252.data(), kept);
+            std::memmove(field, cp1252.data(), kept);
         std::memset(field + kept, ' ', width - kept);
     } else {
+        const text::ShortRun run = text::loadShort(cp1252.data(), kept);
         text::fillShort(field, ' ', width);
-        text::copyShort(field, cp1252.data(), kept);
+        text::storeShort(field, run);
     }
 #ifndef NDEBUG
+    assert(std::string_view(field, kept) == plain);
     for (std::size_t i = kept; i < width; ++i)
         assert(field[i] == ' ');
 #endif

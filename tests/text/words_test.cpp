@@ -57,6 +57,21 @@ TEST(Words, CopyShortCopiesAsMemcpyDoes) {
     }
 }
 
+// A run loaded first is stored anywhere, also over the place it came from, as memmove does.
+TEST(Words, ShortRunsLoadedThenStoredMoveAsMemmoveDoes) {
+    Runs runs(30007);
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t n = runs.below(17);
+        std::string buffer = runs.bytes(40);
+        const std::size_t from = runs.below(40 - n + 1);
+        const std::size_t to = runs.below(40 - n + 1);
+        std::string expected = buffer;
+        std::memmove(expected.data() + to, expected.data() + from, n);
+        storeShort(buffer.data() + to, loadShort(buffer.data() + from, n));
+        ASSERT_EQ(buffer, expected) << "n=" << n << " from " << from << " to " << to;
+    }
+}
+
 TEST(Words, FillShortFillsAsMemsetDoes) {
     Runs runs(30002);
     for (int round = 0; round < 20000; ++round) {
