@@ -170,30 +170,40 @@ inline bool sameBytes(std::string_view a, std::string_view b) {
     return same;
 }
 
+namespace words {
+
+// holdsByte() without its check.
+inline bool holdsByteInWords(const unsigned char* b, std::size_t n, unsigned char byte) {
+#ifdef PELMIRA_PLAIN_WORDS
+    return n != 0 && std::memchr(b, byte, n) != nullptr;
+#else
+    const std::uint64_t pattern = 0x0101010101010101ull * byte;
+    if (n > 16)
+        return std::memchr(b, byte, n) != nullptr;
+    if (n >= 8) {
+        std::uint64_t first, last;
+        loadEnds(b, n, first, last);
+        return holdsZeroByte(first ^ pattern) || holdsZeroByte(last ^ pattern);
+    }
+    if (n >= 4) {
+        std::uint32_t first, last;
+        loadEnds(b, n, first, last);
+        return holdsZeroByte((std::uint64_t(first) << 32 | last) ^ pattern);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (b[i] == byte)
+            return true;
+    return false;
+#endif
+}
+
+} // namespace words
+
 // Whether the `n` bytes at `p` hold `byte`. Plain equivalent: std::memchr(p, byte, n) != nullptr.
 // No precondition.
 inline bool holdsByte(const void* p, std::size_t n, unsigned char byte) {
     const auto* b = static_cast<const unsigned char*>(p);
-    bool holds = false;
-#ifdef PELMIRA_PLAIN_WORDS
-    holds = n != 0 && std::memchr(b, byte, n) != nullptr;
-#else
-    const std::uint64_t pattern = 0x0101010101010101ull * byte;
-    if (n > 16) {
-        holds = std::memchr(b, byte, n) != nullptr;
-    } else if (n >= 8) {
-        std::uint64_t first, last;
-        words::loadEnds(b, n, first, last);
-        holds = words::holdsZeroByte(first ^ pattern) || words::holdsZeroByte(last ^ pattern);
-    } else if (n >= 4) {
-        std::uint32_t first, last;
-        words::loadEnds(b, n, first, last);
-        holds = words::holdsZeroByte((std::uint64_t(first) << 32 | last) ^ pattern);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            holds = holds || b[i] == byte;
-    }
-#endif
+    const bool holds = words::holdsByteInWords(b, n, byte);
     assert(holds == (n != 0 && std::memchr(b, byte, n) != nullptr));
     return holds;
 }
@@ -223,10 +233,25 @@ inline std::size_t asciiPrefix(std::string_view s) {
     return i;
 }
 
-// Whether every byte of `s` is below 0x80. Plain equivalent: no byte from 0x80 up (see
-// asciiPrefix). No precondition.
+// Whether every byte of `s` is below 0x80, the high bits of every word gathered without a
+// branch (long texts, such as the pieces of a saved document, are nearly always all ASCII).
+// Plain equivalent: asciiPrefix(s) == s.size(). No precondition.
 inline bool isAscii(std::string_view s) {
-    return asciiPrefix(s) == s.size();
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t any = 0;
+#ifndef PELMIRA_PLAIN_WORDS
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        any |= word;
+    }
+#endif
+    for (; n > 0; ++p, --n)
+        any |= static_cast<unsigned char>(*p);
+    const bool ascii = (any & 0x8080808080808080ull) == 0;
+    assert(ascii == (asciiPrefix(s) == s.size()));
+    return ascii;
 }
 
 // The length of `s` without the run of `pad` and NUL bytes that ends it, a word at a time over a

@@ -139,23 +139,6 @@ std::optional<double> parseDecimalPlain(std::string_view s) {
     return v;
 }
 
-// A run of up to 15 decimal digits as the whole number it writes. Plain equivalent:
-// parseDecimalPlain(), which gives the same double (a double holds every whole number of up to
-// 15 digits exactly). Precondition: none; nullopt when `s` is not such a run.
-std::optional<double> wholeNumber(std::string_view s) {
-    if (s.empty() || s.size() > 15)
-        return std::nullopt;
-    std::uint64_t whole = 0;
-    for (const char ch : s) {
-        if (ch < '0' || ch > '9')
-            return std::nullopt;
-        whole = whole * 10 + static_cast<std::uint64_t>(ch - '0');
-    }
-    const double v = static_cast<double>(whole);
-    assert(parseDecimalPlain(s) == v);
-    return v;
-}
-
 } // namespace
 
 std::optional<double> parseDecimal(std::string_view s) {
@@ -164,9 +147,18 @@ std::optional<double> parseDecimal(std::string_view s) {
     if (s.empty() || s.front() == '+')
         return std::nullopt;
     // Most numbers in the tables are a few digits (a day, an hour, a count): read them as a whole
-    // number, which a double holds exactly up to 15 digits.
-    if (const auto whole = wholeNumber(s))
-        return whole;
+    // number, which a double holds exactly up to 15 digits. Plain equivalent:
+    // parseDecimalPlain(), which gives the same double. No precondition.
+    if (s.size() <= 15) {
+        std::uint64_t whole = 0;
+        std::size_t i = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            whole = whole * 10 + static_cast<std::uint64_t>(s[i++] - '0');
+        if (i == s.size()) {
+            assert(parseDecimalPlain(s) == static_cast<double>(whole));
+            return static_cast<double>(whole);
+        }
+    }
     return parseDecimalPlain(s);
 }
 

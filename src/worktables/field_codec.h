@@ -61,7 +61,7 @@ std::string toWindows1252(std::string_view text, const unsigned char* codePage);
 // time over a padding of blanks. Plain equivalent: text::trimEnd(bytes, BlanksAndNuls). No
 // precondition.
 inline std::string_view trimPadding(std::string_view bytes) {
-    const std::string_view kept = bytes.substr(0, text::lengthWithoutPadding(bytes, ' '));
+    const std::string_view kept(bytes.data(), text::lengthWithoutPadding(bytes, ' '));
     assert(kept == text::trimEnd(bytes, text::TrimRule::BlanksAndNuls));
     return kept;
 }
