@@ -9,6 +9,8 @@
 #include "itaca/xml.h"
 #include "text/text.h"
 
+#include <cassert>
+
 namespace pelmira::itaca {
 
 namespace {
@@ -75,7 +77,9 @@ bool treeAttr(const xmlNode* node, std::string_view name, std::string& buffer) {
 // Trims `value` as attr() does (characters up to code 32 at both ends) and tells whether what is
 // left is ASCII, the same in Windows-1252: one pass over a short value, for the readers of many
 // elements.
+// Plain equivalent: text::trim(value, Controls), then text::isAscii(). No precondition.
 bool trimControlsOfPlain(std::string_view& value) {
+    [[maybe_unused]] const std::string_view original = value;
     const auto* p = reinterpret_cast<const unsigned char*>(value.data());
     const auto* e = p + value.size();
     while (p < e && *p <= 32)
@@ -86,6 +90,8 @@ bool trimControlsOfPlain(std::string_view& value) {
     unsigned char high = 0;
     for (; p < e; ++p)
         high |= *p;
+    assert(value == text::trim(original, text::TrimRule::Controls));
+    assert((high < 0x80) == text::isAscii(value));
     return high < 0x80;
 }
 
@@ -105,21 +111,29 @@ std::string pathOf(const xmlNode* element) {
 
 // --- Element ----------------------------------------------------------------------------------
 
+_xmlNode* Element::tree() const {
+    if (node_ != nullptr || section_ == nullptr)
+        return node_;
+    const auto* s = static_cast<const ItemStore::Section*>(section_);
+    return s->elements.empty() ? nullptr : s->elements[index_];
+}
+
 const unsigned char* Element::item() const {
     return static_cast<const ItemStore::Section*>(section_)->items[index_];
 }
 
 std::string Element::name() const {
-    if (node_ == nullptr)
+    const xmlNode* node = tree();
+    if (node == nullptr)
         return section_ != nullptr ? std::string(store_->nameOf(item())) : std::string();
-    if (node_->ns != nullptr && node_->ns->prefix != nullptr)
-        return std::string(chars(node_->ns->prefix)) + ":" + chars(node_->name);
-    return chars(node_->name);
+    if (node->ns != nullptr && node->ns->prefix != nullptr)
+        return std::string(chars(node->ns->prefix)) + ":" + chars(node->name);
+    return chars(node->name);
 }
 
 bool Element::lookup(std::string_view name, std::string& buffer, std::string_view& value) const {
-    if (node_ != nullptr) {
-        if (!treeAttr(node_, name, buffer))
+    if (const xmlNode* node = tree()) {
+        if (!treeAttr(node, name, buffer))
             return false;
         value = buffer;
         return true;
@@ -151,7 +165,7 @@ std::string Element::attr(std::string_view name, std::size_t cut) const {
 void Element::attrs(std::span<const std::string_view> names, std::span<std::string_view> values,
                     std::string& scratch) const {
     scratch.clear();
-    if (node_ != nullptr || section_ == nullptr || names.size() > ItemStore::kMostAtOnce) {
+    if (section_ == nullptr || tree() != nullptr || names.size() > ItemStore::kMostAtOnce) {
         // Each value as attr() makes it, then all of them end to end in `scratch`, sized first so
         // that the views into it stay where they are.
         std::vector<std::string> made(names.size());
@@ -176,7 +190,7 @@ void Element::attrs(std::span<const std::string_view> names, std::span<std::stri
 
 void Element::attrs(const AttrNames& names, std::span<std::string_view> values,
                     std::string& scratch) const {
-    if (node_ != nullptr || section_ == nullptr || names.store_ != store_) {
+    if (section_ == nullptr || names.store_ != store_ || tree() != nullptr) {
         attrs(names.names(), values, scratch);
         return;
     }
@@ -228,26 +242,27 @@ std::string Element::nameOrUnknown() const {
 }
 
 std::string Element::sectionPath() const {
-    if (node_ != nullptr)
-        return pathOf(node_->parent);
+    if (const xmlNode* node = tree())
+        return pathOf(node->parent);
     if (section_ != nullptr)
         return pathOf(static_cast<const ItemStore::Section*>(section_)->node);
     return {};
 }
 
 std::size_t Element::positionInSection() const {
-    if (node_ == nullptr)
+    const xmlNode* node = tree();
+    if (node == nullptr)
         return section_ != nullptr ? store_->positionOf(item()) : 0;
     // The element's place among its namesakes within its own section element, so that the user
     // finds it also when the section occurs twice; the section's stored elements come first.
     std::size_t pos = 1;
-    for (const xmlNode* prev = node_->prev; prev != nullptr; prev = prev->prev)
-        if (prev->type == XML_ELEMENT_NODE && prev->ns == node_->ns &&
-            xmlStrEqual(prev->name, node_->name))
+    for (const xmlNode* prev = node->prev; prev != nullptr; prev = prev->prev)
+        if (prev->type == XML_ELEMENT_NODE && prev->ns == node->ns &&
+            xmlStrEqual(prev->name, node->name))
             ++pos;
-    if (const ItemStore::Section* s = ItemStore::sectionOf(node_->parent); s && store_)
+    if (const ItemStore::Section* s = ItemStore::sectionOf(node->parent); s && store_)
         for (const unsigned char* item : s->items)
-            if (store_->nameOf(item) == chars(node_->name))
+            if (store_->nameOf(item) == chars(node->name))
                 ++pos;
     return pos;
 }
@@ -256,10 +271,12 @@ void Element::makeTreeElement() {
     if (node_ != nullptr || section_ == nullptr)
         return;
     const auto* s = static_cast<const ItemStore::Section*>(section_);
-    if (s->node == nullptr)
+    if (s->node != nullptr)
+        store_->materialise(*s); // every element of the section, this one among them
+    if (s->elements.empty())
         throw Error("No se puede cambiar el elemento " + nameOrUnknown() +
                     ": ya no está en el documento");
-    node_ = store_->materialise(*s).at(index_);
+    node_ = s->elements.at(index_);
     section_ = nullptr;
 }
 

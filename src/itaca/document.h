@@ -61,10 +61,11 @@ public:
 
 // An element of the document: one in the tree (the root, a section element, an element built
 // for the result) or one of the elements inside a section, read from the item store. An Element
-// and an ElementList hold no copy of anything: they are valid while their document lives and,
-// for the elements read from a section, until something changes one of them (the first change
-// turns the section's elements into tree elements; elements taken before keep reading the values
-// as loaded).
+// and an ElementList hold no copy of anything: they are valid while their document lives. The
+// first change to an element read from a section turns every element of that section into a
+// tree element; the elements and lists taken before go on working, reading and changing the
+// tree elements theirs became. After replaceRoot() those of the old root read the values as
+// loaded and can no longer be changed.
 class Element {
 public:
     Element() = default;
@@ -98,8 +99,8 @@ public:
     Element appendChild(std::string_view name);
     void setAttribute(std::string_view name, std::string_view cp1252);
 
-    // The tree element; null for an element read from a section until it is changed.
-    _xmlNode* node() const { return node_; }
+    // The tree element; null for an element read from a section until its section is changed.
+    _xmlNode* node() const { return tree(); }
 
 private:
     friend class ElementList;
@@ -121,6 +122,9 @@ private:
     std::string sectionPath() const;
     // An element read from a section becomes a tree element (with its whole section).
     void makeTreeElement();
+    // The tree element it is: its own, or the one its record became when its section was made
+    // into tree elements; null while it is read from its record.
+    _xmlNode* tree() const;
 
     _xmlNode* node_ = nullptr;
     ItemStore* store_ = nullptr;

@@ -7,6 +7,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <libxml/encoding.h>
@@ -84,26 +85,10 @@ bool extendsAscii(const xmlCharEncodingHandler* encoder) {
         return true; // no conversion: the bytes go as they are
     if (encoder->name == nullptr)
         return false;
-    std::string name = encoder->name;
-    for (char& c : name)
-        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    const std::string name = text::upper(encoder->name, text::CaseRule::Ascii);
     const std::string_view n = name;
     return n == "UTF-8" || n == "UTF8" || n == "ASCII" || n == "US-ASCII" ||
            n.starts_with("ISO-8859-") || n.starts_with("WINDOWS-125") || n.starts_with("CP125");
-}
-
-bool isAscii(std::string_view text) {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    std::uint64_t any = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        any |= word;
-    }
-    for (; n > 0; ++p, --n)
-        any |= static_cast<unsigned char>(*p);
-    return (any & 0x8080808080808080ull) == 0;
 }
 
 } // namespace
@@ -211,7 +196,7 @@ void ElementWriter::flush() {
     // Text the encoder would hand on unchanged (nearly all of it: names, codes, times) goes
     // straight to the output's writer, after what the output still holds, instead of being
     // copied into libxml2's buffer and through the encoder.
-    if (encoderKeepsAscii_ && (out_->encoder == nullptr || isAscii(pending)))
+    if (encoderKeepsAscii_ && (out_->encoder == nullptr || text::isAscii(pending)))
         writeDirectly();
     else
         xmlOutputBufferWrite(out_, static_cast<int>(used_), pending_.data());
@@ -219,6 +204,10 @@ void ElementWriter::flush() {
 }
 
 void ElementWriter::writeDirectly() {
+    // Plain equivalent: xmlOutputBufferWrite() of the pending bytes. Precondition: the encoder,
+    // if any, would hand them on unchanged (all ASCII, through an encoding that extends it).
+    assert(encoderKeepsAscii_ &&
+           (out_->encoder == nullptr || text::isAscii(std::string_view(pending_.data(), used_))));
     // After a failure the output takes nothing more, as xmlOutputBufferWrite() does; the save
     // reports it when the output is closed.
     if (out_->error != 0 || out_->writecallback == nullptr) {
@@ -228,13 +217,21 @@ void ElementWriter::writeDirectly() {
     }
     if (xmlOutputBufferFlush(out_) < 0)
         return;
-    const int written =
-        out_->writecallback(out_->context, pending_.data(), static_cast<int>(used_));
-    if (written < 0) {
-        out_->error = XML_IO_WRITE;
-        return;
+    // The callback says how much it took (the save's takes all or fails): what it leaves is
+    // handed to it again, and a callback that takes nothing, or fails, fails the output. No
+    // byte is left out unnoticed.
+    const char* rest = pending_.data();
+    int left = static_cast<int>(used_);
+    while (left > 0) {
+        const int written = out_->writecallback(out_->context, rest, left);
+        if (written <= 0 || written > left) {
+            out_->error = XML_IO_WRITE;
+            return;
+        }
+        out_->written += written;
+        rest += written;
+        left -= written;
     }
-    out_->written += written;
 }
 
 } // namespace pelmira::itaca

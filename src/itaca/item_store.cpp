@@ -11,7 +11,9 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <optional>
 
 namespace pelmira::itaca {
 
@@ -36,39 +38,10 @@ std::size_t plainLength(const xmlChar* start, const xmlChar* end) {
     return length;
 }
 
-// Short values, nearly all of them, are looked at and copied in two words that overlap in the
-// middle and stay inside the value, instead of by calls made for any length.
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-constexpr std::uint64_t kAmpersands = 0x2626262626262626ull;
-
-bool holdsZeroByte(std::uint64_t v) {
-    return ((v - kOnes) & ~v & kHighs) != 0;
-}
-
-template <class Word>
-void loadEnds(const unsigned char* p, std::size_t n, Word& first, Word& last) {
-    std::memcpy(&first, p, sizeof(Word));
-    std::memcpy(&last, p + n - sizeof(Word), sizeof(Word));
-}
-
+// Whether a value holds an ampersand, the start of a reference: short values, nearly all of
+// them, are looked at in two words (text::holdsByte).
 bool holdsAmpersand(const unsigned char* p, std::size_t n) {
-    if (n > 16)
-        return std::memchr(p, '&', n) != nullptr;
-    if (n >= 8) {
-        std::uint64_t a, b;
-        loadEnds(p, n, a, b);
-        return holdsZeroByte(a ^ kAmpersands) || holdsZeroByte(b ^ kAmpersands);
-    }
-    if (n >= 4) {
-        std::uint32_t a, b;
-        loadEnds(p, n, a, b);
-        return holdsZeroByte((std::uint64_t(a) << 32 | b) ^ kAmpersands);
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] == '&')
-            return true;
-    return false;
+    return text::holdsByte(p, n, '&');
 }
 
 unsigned char* putPlain(unsigned char* out, const xmlChar* start, const xmlChar* end) {
@@ -85,33 +58,6 @@ unsigned char* putPlain(unsigned char* out, const xmlChar* start, const xmlChar*
         p = stop + kAmpersand.size();
     }
     return out;
-}
-
-// Whether two names are the same: short ones, as attribute names are, compared in two words that
-// overlap in the middle, without a call.
-template <class Word> bool sameWords(const char* a, const char* b, std::size_t n) {
-    Word a0, a1, b0, b1;
-    std::memcpy(&a0, a, sizeof(Word));
-    std::memcpy(&b0, b, sizeof(Word));
-    std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
-    std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size())
-        return false;
-    if (n > 16)
-        return a == b;
-    if (n >= 8)
-        return sameWords<std::uint64_t>(a.data(), b.data(), n);
-    if (n >= 4)
-        return sameWords<std::uint32_t>(a.data(), b.data(), n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
 }
 
 } // namespace
@@ -132,8 +78,11 @@ unsigned char* ItemStore::allocate(std::size_t n) {
 
 std::uint32_t ItemStore::intern(const xmlChar* name) {
     Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 56];
-    if (seen.name == name)
+    // The parser hands the same name as the same pointer, for as long as the parse lasts.
+    if (seen.name == name) {
+        assert(names_[seen.id] == chars(name));
         return seen.id;
+    }
     return internSlowly(name, seen);
 }
 
@@ -190,14 +139,14 @@ bool ItemStore::add(xmlNodePtr section, const xmlChar* name, const xmlChar* pref
         if (s != nullptr)
             s->closed = true;
         else {
-            sections_.push_back({section, {}, false, true, 0, {}});
+            sections_.push_back(Section{.node = section, .closed = true});
             section->_private = &sections_.back();
         }
         return false;
     }
     const std::size_t written = static_cast<std::size_t>(p - scratch_.data());
     if (s == nullptr) {
-        sections_.push_back({section, {}, false, false, 0, {}});
+        sections_.push_back(Section{.node = section});
         s = &sections_.back();
         section->_private = s;
     }
@@ -253,19 +202,29 @@ std::uint32_t ItemStore::positionOf(const unsigned char* item) const {
 }
 
 bool ItemStore::idOf(std::string_view name, std::uint32_t& id) const {
+    // Remembered by where the name lies: taken again only when the name there is still the one
+    // remembered, so that a buffer used again for another name finds that name.
     Seen& asked =
         asked_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 58];
     if (asked.name != nullptr && asked.name == reinterpret_cast<const xmlChar*>(name.data()) &&
-        asked.id < names_.size() && sameName(names_[asked.id], name)) {
+        asked.id < names_.size() && text::sameBytes(names_[asked.id], name)) {
+        assert(idSought(name) == std::optional<std::uint32_t>(asked.id));
         id = asked.id;
         return true;
     }
+    const auto sought = idSought(name);
+    if (!sought)
+        return false;
+    asked = {reinterpret_cast<const xmlChar*>(name.data()), *sought};
+    id = *sought;
+    return true;
+}
+
+std::optional<std::uint32_t> ItemStore::idSought(std::string_view name) const {
     const auto it = ids_.find(std::string(name));
     if (it == ids_.end())
-        return false;
-    asked = {reinterpret_cast<const xmlChar*>(name.data()), it->second};
-    id = it->second;
-    return true;
+        return std::nullopt;
+    return it->second;
 }
 
 bool ItemStore::find(const unsigned char* item, std::string_view name,
@@ -364,6 +323,7 @@ std::vector<xmlNodePtr> ItemStore::materialise(const Section& section) {
     }
     s.node->_private = nullptr;
     s.node = nullptr;
+    s.elements = made;
     return made;
 }
 
@@ -377,6 +337,7 @@ void ItemStore::forgetSections() {
         if (s.node != nullptr && s.node->_private == &s)
             s.node->_private = nullptr;
         s.node = nullptr;
+        s.elements.clear();
     }
 }
 

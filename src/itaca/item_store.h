@@ -22,6 +22,7 @@
 #include <deque>
 #include <libxml/tree.h>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,11 +36,15 @@ public:
     // The records of one section element, in document order.
     struct Section {
         xmlNodePtr node = nullptr;
-        std::vector<const unsigned char*> items;
+        std::vector<const unsigned char*> items = {};
         bool mixed = false;         // elements of more than one name
         bool closed = false;        // an element came that is not plain: the rest go to the tree
         std::uint32_t onlyName = 0; // the name of all its elements when not mixed
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> namesakes; // name -> count so far
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> namesakes = {}; // name -> count so far
+        // Once its records have become tree elements (node is null then): those elements, in
+        // the order of the records, for the elements taken from the records before. Empty again
+        // when the tree that held them is gone.
+        std::vector<xmlNodePtr> elements = {};
     };
 
     ItemStore() = default;
@@ -73,12 +78,14 @@ public:
     // Looks the names up for AttrNames.
     void lookUp(AttrNames& names) const;
 
-    // The number of a name, when any record uses it.
+    // The number of a name, when any record uses it. The number found for a name is remembered
+    // by where the name lies. Plain equivalent: idSought(). Precondition: none.
     bool idOf(std::string_view name, std::uint32_t& id) const;
+    std::optional<std::uint32_t> idSought(std::string_view name) const;
 
     // The records of `section` become tree elements, before the elements its section element
-    // holds in the tree; the section has no records afterwards. Returns the new elements, in
-    // order. Throws Error when memory runs out.
+    // holds in the tree; the section has no records afterwards (its `elements` hold what they
+    // became). Returns the new elements, in order. Throws Error when memory runs out.
     std::vector<xmlNodePtr> materialise(const Section& section);
     // The same for every section still in the tree.
     void materialiseAll();

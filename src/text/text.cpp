@@ -131,25 +131,7 @@ char upperCp1252(char c) {
     }
 }
 
-// The length of the run of bytes below 0x80 that `s` starts with: eight bytes at a time.
-std::size_t asciiPrefix(std::string_view s) {
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        if ((word & 0x8080808080808080ull) != 0)
-            break;
-    }
-    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
-        ++i;
-    return i;
-}
-
 } // namespace
-
-bool isAscii(std::string_view s) {
-    return asciiPrefix(s) == s.size();
-}
 
 std::string toCp1252(std::string_view utf8) {
     // ASCII, nearly every value, is the same in both.
@@ -260,11 +242,11 @@ void CaseInsensitiveSet::insert(std::string_view s) {
     folded_.insert(upper(s, CaseRule::Cp1252));
 }
 
-bool SortedStringList::contains(std::string_view s) const {
+bool CaseSensitiveSet::contains(std::string_view s) const {
     return items_.find(s) != items_.end();
 }
 
-void SortedStringList::add(std::string_view s) {
+void CaseSensitiveSet::add(std::string_view s) {
     if (!contains(s))
         items_.emplace(std::string(s));
 }

@@ -4,9 +4,10 @@
 // table is a Windows-1252 byte string (std::string holding cp1252 bytes). Messages for the user
 // are UTF-8; data embedded in a message is converted with toUtf8().
 
+#include "text/words.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,31 +25,7 @@ std::string toCp1252(std::string_view utf8);
 // The same, appended to `out`; `utf8` must not lie inside `out`. It never adds more bytes than
 // `utf8` has.
 void appendCp1252(std::string& out, std::string_view utf8);
-// Whether every byte is below 0x80: such a text is the same in UTF-8 and Windows-1252.
-bool isAscii(std::string_view s);
-
-// Copies `n` bytes (the two runs apart). A run of up to 16 bytes, as nearly every value and code
-// is, goes in two words that overlap in the middle, without a call made for any length.
-inline void copyShort(char* to, const char* from, std::size_t n) {
-    if (n > 16) {
-        std::memcpy(to, from, n);
-    } else if (n >= 8) {
-        std::uint64_t first, last;
-        std::memcpy(&first, from, 8);
-        std::memcpy(&last, from + n - 8, 8);
-        std::memcpy(to, &first, 8);
-        std::memcpy(to + n - 8, &last, 8);
-    } else if (n >= 4) {
-        std::uint32_t first, last;
-        std::memcpy(&first, from, 4);
-        std::memcpy(&last, from + n - 4, 4);
-        std::memcpy(to, &first, 4);
-        std::memcpy(to + n - 4, &last, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-    }
-}
+// isAscii(), copyShort() and the other word-at-a-time helpers are in text/words.h.
 
 // Windows-1252 to UTF-8. The five codes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the C1 control characters of the same value, as Windows does.
@@ -106,9 +83,10 @@ private:
     std::unordered_set<std::string> folded_;
 };
 
-// A sorted, case-sensitive string list (UsedCodes, UsedNames): "Música" and "MÚSICA" differ.
-// Only whether it holds a text is ever asked, never its order: it is kept as a hash set.
-class SortedStringList {
+// A set of texts compared byte for byte, so letter case counts: "Música" and "MÚSICA" differ.
+// UsedCodes and UsedNames are such sets: they are described as sorted lists, but only whether
+// one holds a text is ever asked, never their order, so a hash set answers the same.
+class CaseSensitiveSet {
 public:
     bool contains(std::string_view s) const;
     void add(std::string_view s); // no-op when already present
@@ -124,6 +102,8 @@ private:
     };
     std::unordered_set<std::string, Hash, std::equal_to<>> items_;
 };
+// The name the export's UsedCodes and UsedNames were first declared with.
+using SortedStringList = CaseSensitiveSet;
 
 // Integer conversion with the rules the program relies on: optional leading blanks, an optional
 // sign, decimal digits, or "$" followed by hexadecimal digits (read as 32 bits, so "$FFFFFFFF" is

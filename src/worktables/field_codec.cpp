@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -127,26 +128,38 @@ std::string shortestDecimal(double v) {
     return std::string(buf, r.ptr);
 }
 
+namespace {
+
+// parseDecimal() without its shortcut for whole numbers.
+std::optional<double> parseDecimalPlain(std::string_view s) {
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
 std::optional<double> parseDecimal(std::string_view s) {
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     if (s.empty() || s.front() == '+')
         return std::nullopt;
     // Most numbers in the tables are a few digits (a day, an hour, a count): read them as a whole
-    // number, which a double holds exactly up to 15 digits.
+    // number, which a double holds exactly up to 15 digits. Plain equivalent:
+    // parseDecimalPlain(), which gives the same double. No precondition.
     if (s.size() <= 15) {
         std::uint64_t whole = 0;
         std::size_t i = 0;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9')
             whole = whole * 10 + static_cast<std::uint64_t>(s[i++] - '0');
-        if (i == s.size())
+        if (i == s.size()) {
+            assert(parseDecimalPlain(s) == static_cast<double>(whole));
             return static_cast<double>(whole);
+        }
     }
-    double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return parseDecimalPlain(s);
 }
 
 int logicalOf(char ch) {
@@ -244,6 +257,36 @@ Number readNumber(const Column& c, std::string_view b) {
     }
 }
 
+namespace {
+
+// The text form of a numeric field from its value: readText() without its shortcut.
+std::optional<std::string> numberText(const Column& c, std::string_view b) {
+    const Number n = readNumber(c, b);
+    if (n.state == Number::State::Invalid)
+        return std::nullopt;
+    if (n.state == Number::State::Blank)
+        return std::string();
+    if (c.kind == Kind::Int7 || c.kind == Kind::IntLE)
+        return std::to_string(static_cast<long long>(n.value));
+    return shortestDecimal(n.value);
+}
+
+// The digits an N or F field holds when they are their own shortest text: up to 15 digits
+// without a leading zero (or the single digit 0), the same bytes that reading the number and
+// writing it back would give. Plain equivalent: numberText(). Precondition: an Ascii column;
+// nullopt when the field holds anything else (a sign, a point, blanks inside).
+std::optional<std::string_view> plainDigits([[maybe_unused]] const Column& c, std::string_view b) {
+    assert(c.kind == Kind::Ascii);
+    const std::string_view digits = text::trim(b, text::TrimRule::BlanksAndNuls);
+    if (digits.empty() || digits.size() > 15 || (digits[0] == '0' && digits.size() != 1) ||
+        !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return std::nullopt;
+    assert(numberText(c, b) == std::string(digits));
+    return digits;
+}
+
+} // namespace
+
 std::optional<std::string> readText(const Column& c, std::string_view b,
                                     const unsigned char* codePage) {
     switch (c.kind) {
@@ -255,31 +298,17 @@ std::optional<std::string> readText(const Column& c, std::string_view b,
         const int v = logicalOf(b[0]);
         return v < 0 ? std::string() : std::string(v ? "T" : "F");
     }
+    case Kind::Ascii:
+        // Digits, as most number fields hold, are taken as they are.
+        if (const auto digits = plainDigits(c, b))
+            return std::string(*digits);
+        return numberText(c, b);
     case Kind::Int7:
     case Kind::IntLE:
-    case Kind::Ascii:
     case Kind::Double7:
     case Kind::DoubleLE:
-    case Kind::Currency: {
-        if (c.kind == Kind::Ascii) {
-            // Digits without a leading zero, as most number fields hold, are their own shortest
-            // text: the same bytes that reading and writing the number back would give.
-            const std::string_view digits = text::trim(b, text::TrimRule::BlanksAndNuls);
-            if (!digits.empty() && digits.size() <= 15 &&
-                (digits[0] != '0' || digits.size() == 1) &&
-                std::all_of(digits.begin(), digits.end(),
-                            [](char ch) { return ch >= '0' && ch <= '9'; }))
-                return std::string(digits);
-        }
-        const Number n = readNumber(c, b);
-        if (n.state == Number::State::Invalid)
-            return std::nullopt;
-        if (n.state == Number::State::Blank)
-            return std::string();
-        if (c.kind == Kind::Int7 || c.kind == Kind::IntLE)
-            return std::to_string(static_cast<long long>(n.value));
-        return shortestDecimal(n.value);
-    }
+    case Kind::Currency:
+        return numberText(c, b);
     case Kind::DateTime:
         if (isBlank(c, b))
             return std::string();

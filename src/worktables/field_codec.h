@@ -7,6 +7,7 @@
 #include "text/text.h"
 #include "worktables/table.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -56,22 +57,13 @@ bool codePageOf(unsigned languageDriver, const unsigned char*& codePage);
 std::string toWindows1252(std::string_view text, const unsigned char* codePage);
 
 // ---- reading ----
-// The bytes of a text field without the blanks and NULs that pad it on the right (what
-// text::trimEnd gives with TrimRule::BlanksAndNuls), eight at a time over a padding of blanks.
+// The bytes of a text field without the blanks and NULs that pad it on the right, eight at a
+// time over a padding of blanks. Plain equivalent: text::trimEnd(bytes, BlanksAndNuls). No
+// precondition.
 inline std::string_view trimPadding(std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    while (n >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + n - 8, 8);
-        if (word != kBlanks)
-            break;
-        n -= 8;
-    }
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-        --n;
-    return std::string_view(p, n);
+    const std::string_view kept(bytes.data(), text::lengthWithoutPadding(bytes, ' '));
+    assert(kept == text::trimEnd(bytes, text::TrimRule::BlanksAndNuls));
+    return kept;
 }
 
 // `bytes` are the field's bytes within a record (info.length of them).
@@ -91,20 +83,30 @@ std::optional<std::string> readText(const Column& c, std::string_view bytes,
 
 // ---- writing ----
 // A text cut to the width of the field and padded with blanks. A field of 8 to 16 bytes, as
-// most are, is blanked in two words that overlap and then written over the same way.
+// most are, is blanked in two words that overlap, and the text, read before, is written over
+// them the same way. Plain equivalent: the first min(size, width) bytes moved (std::memmove),
+// the rest of the field set to blanks. No precondition: `cp1252` may be a view of this very
+// field (Table::text() of the record being edited).
 inline void writeText(const Column& c, std::string_view cp1252, char* field) {
     const auto width = static_cast<std::size_t>(c.info.length);
     const std::size_t kept = cp1252.size() < width ? cp1252.size() : width;
+#ifndef NDEBUG
+    const std::string plain(cp1252.substr(0, kept)); // before the field changes under a view
+#endif
     if (width < 8 || width > 16) {
         if (kept != 0) // an empty view may have no data at all
-            std::memcpy(field, cp1252.data(), kept);
+            std::memmove(field, cp1252.data(), kept);
         std::memset(field + kept, ' ', width - kept);
-        return;
+    } else {
+        const text::ShortRun run = text::loadShort(cp1252.data(), kept);
+        text::fillShort(field, ' ', width);
+        text::storeShort(field, run);
     }
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    std::memcpy(field, &kBlanks, 8);
-    std::memcpy(field + width - 8, &kBlanks, 8);
-    text::copyShort(field, cp1252.data(), kept);
+#ifndef NDEBUG
+    assert(std::string_view(field, kept) == plain);
+    for (std::size_t i = kept; i < width; ++i)
+        assert(field[i] == ' ');
+#endif
 }
 
 enum class WriteResult { Done, NotFinite, NoRoom, Unsupported };

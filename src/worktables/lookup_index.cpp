@@ -1,9 +1,11 @@
 #include "worktables/lookup_index.h"
 
+#include "text/words.h"
 #include "worktables/dbf_format.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -32,8 +34,7 @@ std::uint64_t hashText(std::string_view text) {
         std::memcpy(&rest, text.data() + size - 8, 8);
     } else if (n >= 4) {
         std::uint32_t low, high;
-        std::memcpy(&low, p, 4);
-        std::memcpy(&high, p + n - 4, 4);
+        text::words::loadEnds(p, n, low, high);
         rest = low | (std::uint64_t(high) << 32);
     } else {
         for (std::size_t i = 0; i < n; ++i)
@@ -49,6 +50,9 @@ std::uint64_t mix(std::uint64_t h, std::string_view text) {
     return (h ^ hashText(text)) * 0x9E3779B97F4A7C15ull + (h >> 31);
 }
 
+// The most records a debug build scans to check a lookup.
+[[maybe_unused]] constexpr std::uint32_t kMostScanned = 2048;
+
 std::size_t slotIndex(std::uint64_t hash, std::size_t size) {
     // Fibonacci hashing spreads the hash over the table's size (a power of two).
     return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (size - 1);
@@ -61,7 +65,7 @@ std::uint64_t LookupIndexes::hashOf(const Index& index, const char* record,
     std::uint64_t h = 0;
     for (const std::size_t column : index.columns)
         h = mix(h, reader_.part(column, record, recNo, scratchA_));
-    return h;
+    return h & hashMask_;
 }
 
 bool LookupIndexes::sameKey(const Index& index, const char* a, const char* b,
@@ -268,14 +272,34 @@ std::optional<std::uint32_t> LookupIndexes::first(const std::size_t* columns,
     std::uint64_t h = 0;
     for (std::size_t i = 0; i < n; ++i)
         h = mix(h, values[i]);
-    const Slot* s = findSlot(index, h);
-    if (s == nullptr)
-        return std::nullopt;
-    for (std::uint32_t p = s->head; p != kNil; p = index.next[p]) {
+    std::optional<std::uint32_t> position = std::nullopt;
+    if (const Slot* s = findSlot(index, h & hashMask_))
+        for (std::uint32_t p = s->head; p != kNil && !position; p = index.next[p]) {
+            // The chain holds every key of this hash: the key itself decides.
+            const char* record = records.at(p);
+            bool equal = true;
+            for (std::size_t i = 0; equal && i < n; ++i)
+                equal = reader_.part(columns[i], record, p + 1, scratchA_) == values[i];
+            if (equal)
+                position = p;
+        }
+    // The scan reads every record: checked on the small tables of the tests only.
+    assert(records.count > kMostScanned || position == firstByScan(columns, values, n, records));
+    return position;
+}
+
+std::optional<std::uint32_t> LookupIndexes::firstByScan(const std::size_t* columns,
+                                                        const std::string_view* values,
+                                                        std::size_t n,
+                                                        const Records& records) const {
+    std::string scratch;
+    for (std::uint32_t p = 0; p < records.count; ++p) {
         const char* record = records.at(p);
+        if (record[0] == dbf::kDeleted)
+            continue;
         bool equal = true;
         for (std::size_t i = 0; equal && i < n; ++i)
-            equal = reader_.part(columns[i], record, p + 1, scratchA_) == values[i];
+            equal = reader_.part(columns[i], record, p + 1, scratch) == values[i];
         if (equal)
             return p;
     }

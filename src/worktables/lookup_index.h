@@ -6,6 +6,13 @@
 // positions that hold that key, in stored order, threaded through two arrays of positions; keys
 // are read from the records themselves whenever they must be compared. An index is built on its
 // first lookup and kept current as records are added, changed and deleted.
+//
+// A slot is found by the hash of a key alone, and two keys may share a hash: a chain holds every
+// position whose key has that hash, whatever the key. So every reader of a chain compares the
+// key itself (first() reads each position's fields against the values, changedIndex() compares
+// the old key with the new) and never takes a slot's hash for the key. A debug build checks
+// first() against a plain scan of the records; a test narrows the hashes (the `hashBits`
+// argument) so that keys collide on purpose.
 
 #include "worktables/dbf_format.h"
 
@@ -42,7 +49,11 @@ public:
         }
     };
 
-    explicit LookupIndexes(const KeyReader& reader) : reader_(reader) {}
+    // `hashBits` keeps that many low bits of each key's hash (64: all of them); fewer make keys
+    // share hashes, which only a test wants.
+    explicit LookupIndexes(const KeyReader& reader, unsigned hashBits = 64)
+        : reader_(reader),
+          hashMask_(hashBits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << hashBits) - 1) {}
 
     // The record appended at `position` (after every other) holds `record`.
     void appended(std::uint32_t position, const char* record);
@@ -59,14 +70,22 @@ public:
     void clear() { indexes_.clear(); }
 
     // The first live position whose columns `columns` (sorted, without repeats) hold `values`;
-    // nullopt when none does.
+    // nullopt when none does. Plain equivalent: firstByScan(). Precondition: the records are
+    // those the indexes were told of (every change went through appended, changed, deleted).
     std::optional<std::uint32_t> first(const std::size_t* columns, const std::string_view* values,
                                        std::size_t n, const Records& records);
+
+    // The same answer by reading every record, for the checks of a debug build and for tests.
+    std::optional<std::uint32_t> firstByScan(const std::size_t* columns,
+                                             const std::string_view* values, std::size_t n,
+                                             const Records& records) const;
 
 private:
     static constexpr std::uint32_t kNil = 0xFFFFFFFF;    // no position
     static constexpr std::uint32_t kUnused = 0xFFFFFFFE; // a slot no chain ever took
 
+    // The chain of the positions whose keys hash to `hash`. Keyed by the hash alone: the keys of
+    // a chain may differ (two keys can share a hash), so whoever walks it compares the keys.
     struct Slot {
         std::uint64_t hash = 0;
         std::uint32_t head = kUnused; // first position of the chain; kNil: it has become empty
@@ -111,6 +130,7 @@ private:
     };
 
     const KeyReader& reader_;
+    std::uint64_t hashMask_;
     std::vector<Index> indexes_;
     mutable std::string scratchA_, scratchB_;
 };

@@ -524,8 +524,9 @@ void Table::setTextAt(std::size_t column, std::string_view cp1252) {
         if (!v.empty() &&
             (v.size() != 8 || v.find_first_not_of("0123456789") != std::string_view::npos))
             t.valueError(c, "'" + text::toUtf8(v) + "' no es una fecha AAAAMMDD válida");
-        std::memset(p, ' ', width);
-        std::memcpy(p, v.data(), v.size());
+        // `v` may be a view of this very field (text() of the record being edited).
+        std::memmove(p, v.data(), v.size());
+        std::memset(p + v.size(), ' ', width - v.size());
         return;
     }
     case codec::Kind::Ascii:

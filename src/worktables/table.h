@@ -120,7 +120,9 @@ public:
     bool logical(std::string_view field) const;         // blank false
     bool isBlank(std::string_view field) const;
 
-    void setText(std::string_view field, std::string_view cp1252); // cut to the width
+    // Cut to the width. `cp1252` may be a view into the record being edited, also of the very
+    // field it sets (text(field, scratch) read back while editing).
+    void setText(std::string_view field, std::string_view cp1252);
     void setInteger(std::string_view field, std::int32_t value);
     void setNumber(std::string_view field, double value);
     void setLogical(std::string_view field, bool value);

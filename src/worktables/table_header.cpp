@@ -4,6 +4,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -114,24 +115,22 @@ void finish(TableHeader& h) {
 std::size_t TableHeader::columnNamed(std::string_view name) const {
     const std::uint64_t where = reinterpret_cast<std::uintptr_t>(name.data());
     Remembered& r = remembered_[(where * 0x9E3779B97F4A7C15ull) >> 58]; // 64 places
-    if (r.where == name.data() && r.column < columns.size() && caseUniqueNames) {
-        const std::string& n = columns[r.column].info.name;
-        if (n.size() == name.size() && std::memcmp(n.data(), name.data(), n.size()) == 0)
-            return r.column;
+    // Remembered by where the name lies, so the name found there now must be the column's own.
+    if (r.where == name.data() && r.column < columns.size() && caseUniqueNames &&
+        text::sameBytes(columns[r.column].info.name, name)) {
+        assert(columnSought(name) == r.column);
+        return r.column;
     }
-    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::string& n = columns[i].info.name;
-        if (n.size() != name.size())
-            continue;
-        std::size_t k = 0;
-        while (k < n.size() && fold(n[k]) == fold(name[k]))
-            ++k;
-        if (k == n.size()) {
-            r = {name.data(), i};
+    const std::size_t column = columnSought(name);
+    if (column < columns.size())
+        r = {name.data(), column};
+    return column;
+}
+
+std::size_t TableHeader::columnSought(std::string_view name) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (text::equalsIgnoreCase(columns[i].info.name, name, text::CaseRule::Ascii))
             return i;
-        }
-    }
     return columns.size();
 }
 

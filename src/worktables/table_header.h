@@ -32,8 +32,10 @@ struct TableHeader {
     // repeated name; columns.size() when there is none. No text is made for it. The callers name
     // the same few fields again and again, mostly with the same literal: the column found for
     // a name is remembered by where that name lies, and taken again when the name there is
-    // still the column's own.
+    // still the column's own. Plain equivalent: columnSought(). Precondition: none.
     std::size_t columnNamed(std::string_view name) const;
+    // The same by comparing the name with every field's.
+    std::size_t columnSought(std::string_view name) const;
 
     // No two fields whose names differ only in letter case (always so in the tables Pelmira
     // writes): a name equal to a field's own is that field.

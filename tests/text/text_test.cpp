@@ -210,8 +210,8 @@ TEST(Text, CaseInsensitiveSetIgnoresLetterCase) {
     EXPECT_FALSE(set.contains("gla"));
 }
 
-TEST(Text, SortedStringListIsCaseSensitive) {
-    SortedStringList list;
+TEST(Text, CaseSensitiveSetTellsLetterCaseApart) {
+    CaseSensitiveSet list;
     list.add("M\xFAsica");
     list.add("M\xDASICA");
     list.add("M\xFAsica");

@@ -98,6 +98,97 @@ TEST(LocateRandomized, AgreesWithAPlainScan) {
     EXPECT_GT(found, 100); // the probes do hit records, so both outcomes are exercised
 }
 
+// The lookups by Field, as the builders make them, against those by name and a plain scan, on
+// text fields of the widths the work tables have (1 to 80 bytes) holding any byte.
+TEST(LocateRandomized, ByFieldAgreesWithByNameAndAPlainScan) {
+    ScratchFolder dir;
+    const Schema schema = {{"W1", FieldType::Text, 1},
+                           {"W10", FieldType::Text, 10},
+                           {"W14", FieldType::Text, 14},
+                           {"W80", FieldType::Text, 80},
+                           {"N", FieldType::Integer, 0}};
+    auto t = Table::rebuild(workFolder(dir), "BYFIELD", schema);
+    const Table::Field w1 = t.field("W1"), w10 = t.field("W10"), w14 = t.field("W14"),
+                       w80 = t.field("W80"), n = t.field("N");
+    std::mt19937 rng(20261213);
+    const auto below = [&](std::size_t k) { return static_cast<std::size_t>(rng() % k); };
+    // Of few letters, so that keys repeat, or of any byte; of any length up to past the width.
+    const auto value = [&](std::size_t width) {
+        std::string v(below(width + 3), 'a');
+        const bool any = below(3) == 0;
+        for (char& c : v)
+            c = any ? static_cast<char>(1 + below(255)) : "ab"[below(2)];
+        return v;
+    };
+    const auto fill = [&] {
+        t.setText(w1, value(1));
+        t.setText(w10, value(10));
+        t.setText(w14, value(14));
+        t.setText(w80, value(80));
+        t.setInteger("N", static_cast<std::int32_t>(below(3)));
+    };
+    int found = 0;
+    for (int step = 0; step < 2500; ++step) {
+        const std::size_t op = below(100);
+        if (op < 35 || t.recordCount() == 0) {
+            t.append();
+            fill();
+            t.post();
+        } else if (op < 50) {
+            t.go(static_cast<std::uint32_t>(below(t.recordCount()) + 1));
+            t.edit();
+            fill();
+            t.post();
+        } else if (op < 58) {
+            t.go(static_cast<std::uint32_t>(below(t.recordCount()) + 1));
+            t.deleteRecord();
+        } else {
+            // A key of a record of the table (when live, found) or one made up.
+            t.go(static_cast<std::uint32_t>(below(t.recordCount()) + 1));
+            const bool made = below(3) == 0;
+            const std::string v10 = made ? value(10) : t.text(w10);
+            const std::string v14 = made ? value(14) : t.text(w14);
+            const std::string v80 = made ? value(80) : t.text(w80);
+            const std::string vN = std::to_string(below(3));
+            const std::string v1 = t.text(w1);
+            SCOPED_TRACE("step " + std::to_string(step));
+            const auto check = [&](const std::vector<std::pair<std::string, std::string>>& byName,
+                                   const auto& byField) {
+                const bool hitByField = byField();
+                const std::uint32_t atByField = t.recNo();
+                const std::uint32_t expected = scan(t, byName);
+                ASSERT_EQ(hitByField, expected != 0);
+                if (expected != 0) {
+                    ASSERT_EQ(atByField, expected);
+                }
+                ASSERT_EQ(t.locate(byName), expected != 0);
+                if (expected != 0) {
+                    ASSERT_EQ(t.recNo(), expected);
+                }
+                found += expected != 0 ? 1 : 0;
+            };
+            switch (below(4)) {
+            case 0:
+                check({{"W10", v10}}, [&] { return t.locate({{w10, v10}}); });
+                break;
+            case 1:
+                check({{"W14", v14}, {"W80", v80}}, [&] {
+                    return t.locate({{w14, v14}, {w80, v80}});
+                });
+                break;
+            case 2:
+                check({{"W1", v1}, {"W10", v10}, {"N", vN}}, [&] {
+                    return t.locate({{w1, v1}, {w10, v10}, {n, vN}});
+                });
+                break;
+            default:
+                check({{"W80", v80}}, [&] { return t.locate({{w80, v80}}); });
+            }
+        }
+    }
+    EXPECT_GT(found, 100);
+}
+
 // An index built on records that nearly all share one key starts small; the distinct keys
 // appended after it must all still be found, and the shared key at its first record.
 TEST(Locate, AnIndexBuiltOnOneSharedKeyTakesManyNewKeys) {

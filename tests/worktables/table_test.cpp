@@ -1,6 +1,7 @@
 #include "support/error_of.h"
 #include "test_support.h"
 #include "text/error.h"
+#include "text/text.h"
 #include "worktables/field_codec.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -483,6 +485,35 @@ TEST(FieldAccess, TextWithoutCopyReadsAsText) {
 
 // A value that does not read as the field needs names the table, the field and the record: the
 // one read, the one edited, or the one being appended (the number it gets).
+// A view into the record being edited, set back into it: into its own field (whole, or a part
+// that starts further on) or into another field, of each width the writer treats apart. It must
+// do what a copy of the same text does, not blank the field it reads from.
+TEST(FieldAccess, ViewsOfTheRecordBeingEditedCanBeSetIntoIt) {
+    ScratchFolder dir;
+    const std::vector<const char*> names = {"A3", "A10", "A14", "A16", "A20"};
+    auto t = Table::rebuild(
+        workFolder(dir), "T",
+        {text("A3", 3), text("A10", 10), text("A14", 14), text("A16", 16), text("A20", 20)});
+    struct Case {
+        std::size_t from, to; // fields, by their place in `names`
+        std::size_t skip;     // bytes of the view left out at its start
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {1, 1, 3},
+                          {4, 4, 5}, {4, 1, 0}, {1, 4, 0}, {2, 0, 1}, {3, 2, 2}};
+    for (const Case& c : cases) {
+        t.append();
+        for (const char* name : names)
+            t.setText(name, "0123456789abcdefghij");
+        std::string scratch;
+        const std::string_view view = t.text(names[c.from], scratch).substr(c.skip);
+        const std::string copy(view);
+        t.setText(t.field(names[c.to]), view);
+        EXPECT_EQ(t.text(names[c.to]), copy.substr(0, t.fields()[c.to].length))
+            << names[c.from] << " -> " << names[c.to] << " from " << c.skip;
+        t.cancel();
+    }
+}
+
 TEST(FieldAccess, ValueThatDoesNotReadNamesTableFieldAndRecord) {
     ScratchFolder dir;
     {
@@ -597,6 +628,32 @@ std::vector<std::string> walk(Table& t) {
 
 // A field found once by its name reads, writes and locates as the name does, on the table that
 // gave it and only there.
+// The field found for a name is remembered by where the name lies: a buffer used again for
+// another name, of the same length or not, in either letter case, must find that name's field.
+TEST(FieldAccess, NamesAskedFromOneBufferFindTheirOwnField) {
+    ScratchFolder dir;
+    const std::vector<std::string> names = {"AB", "BA", "AA", "ABC", "CBA", "X"};
+    Schema schema;
+    for (const std::string& name : names)
+        schema.push_back({name, FieldType::Text, 6});
+    auto t = Table::rebuild(workFolder(dir), "T", schema);
+    t.append();
+    for (const std::string& name : names)
+        t.setText(name, "v" + name);
+    t.post();
+    std::mt19937 rng(34001);
+    char buffer[4];
+    for (int round = 0; round < 2000; ++round) {
+        std::string name = names[rng() % names.size()];
+        const bool lower = rng() % 2 == 0;
+        const std::string asked = lower ? text::lowerAscii(name) : name;
+        std::memcpy(buffer, asked.data(), asked.size());
+        ASSERT_EQ(t.text(std::string_view(buffer, asked.size())), "v" + name) << asked;
+    }
+    std::memcpy(buffer, "ABD", 3);
+    EXPECT_FALSE(t.hasField(std::string_view(buffer, 3)));
+}
+
 TEST(FieldAccess, FieldsFoundOnceDoAsTheirNames) {
     ScratchFolder dir;
     auto t = tableWithRows(dir, 3);
