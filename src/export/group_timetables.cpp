@@ -6,6 +6,7 @@
 #include "export/line_place.h"
 #include "export/report_causes.h"
 #include "export/report_memo.h"
+#include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/text.h"
 #include "worktables/table.h"
@@ -22,6 +23,7 @@ namespace pelmira::exporting {
 
 namespace {
 
+namespace schemas = horvex::schemas;
 using worktables::Table;
 
 std::string allTemplatesQuestion() {
@@ -117,6 +119,337 @@ const std::optional<std::string>& codeFor(AnswersByText<std::optional<std::strin
                                 : std::nullopt);
 }
 
+// Fits the class rows of ASIGT to the group timetable of the chosen template, line by line, then
+// deletes the rows no line reached. The tables are open for the fitter's lifetime.
+class GroupTimetableFitter {
+public:
+    GroupTimetableFitter(const worktables::WorkFolder& folder, const run::StepReport& report,
+                         ReportMemo* memo, std::string_view templateCode)
+        : report_(report), memo_(memo), templateCode_(templateCode),
+          asigt_(Table::open(folder, "ASIGT")), grupos_(Table::open(folder, "GRUPOST")),
+          profes_(Table::open(folder, "PROFT")), aulas_(Table::open(folder, "AULAT")), f_(asigt_),
+          profDni_(profes_.field("DNI")), profAbrev_(profes_.field("ABREV")),
+          aulaItaca_(aulas_.field("ABREV_ITACA")), aulaAbrev_(aulas_.field("ABREV")),
+          grupoAbrev_(grupos_.field("ABREV")), grupoTurno_(grupos_.field("TURNO")),
+          grupoNivel_(grupos_.field("NIVEL")), grupoCurso_(grupos_.field("CURSO")),
+          grupoGrupo_(grupos_.field("GRUPO")),
+          chosenShown_(report.on() ? run::shown(templateCode) : std::string()) {}
+
+    // Every line, in document order, when the section holds at least two.
+    void fitLines(const itaca::ItacaDocument& document, const itaca::ElementList& lines);
+    // Every class row that no line of the chosen template reached goes.
+    void deleteUntouchedRows();
+    void close();
+
+private:
+    // What a line of the chosen template gives, read in this order.
+    struct Line {
+        std::string_view group, course, subject, dni, room;
+    };
+
+    void fitLine(const itaca::Element& line, const Line& values);
+    // The base row of the line's group, course and subject: 0 when there is none.
+    std::uint32_t baseRowOf(const Line& values);
+    NoRowsWhy whyNoBaseRow(std::string_view group, std::string_view course,
+                           std::string_view subject);
+    void reportOtherTemplate(const itaca::Element& line, std::string_view plantilla);
+    void reportNoBaseRow(const itaca::Element& line, const Line& values);
+    // The teacher's and the room's codes (empty when not in their table), reported when missing.
+    std::string_view teacherOf(const itaca::Element& line, std::string_view dni);
+    std::string_view roomOf(const itaca::Element& line, std::string_view room);
+    // The GRUPOST fields a further teacher's row copies; none when the group is not there.
+    const std::optional<assign::GroupFields>& groupFieldsOf(const std::string& cgrup);
+    void countOnRows(const itaca::Element& line, const Line& values, std::uint32_t base,
+                     std::string_view teacher, std::string_view roomCode);
+
+    const run::StepReport& report_;
+    ReportMemo* memo_; // what earlier steps noted, while an observer listens
+    std::string_view templateCode_;
+    Table asigt_, grupos_, profes_, aulas_;
+    const AsigtFields f_;
+    const Table::Field profDni_, profAbrev_, aulaItaca_, aulaAbrev_;
+    const Table::Field grupoAbrev_, grupoTurno_, grupoNivel_, grupoCurso_, grupoGrupo_;
+    const std::string chosenShown_; // the template as the report names it
+
+    // The rows some line has counted toward, by record number.
+    assign::RecordSet touchedRows_;
+    // The row appended for a further teacher of a base row.
+    TeacherRows teacherRows_;
+    // The base row of each class (0: none), and the code of each teacher and room (none: not in
+    // its table). Rows appended below come after every base row and nothing is deleted before
+    // the end, so the first row of a class stays the same; PROFT and AULAT do not change here.
+    AnswersByText<std::uint32_t> baseRows_;
+    AnswersByText<std::optional<std::string>> teacherCodes_, roomCodes_;
+    // The fields of GRUPOST a further teacher's row copies, by group code (none: not in
+    // GRUPOST), which does not change in this step either.
+    AnswersByText<std::optional<assign::GroupFields>> groupFields_;
+    // Why, by group, course and subject: the lines of one class share it.
+    std::unordered_map<std::string, NoRowsWhy> whyByClass_;
+    std::string classKey_;
+    std::string casig_, cgrup_; // of the base row of a further teacher's row
+};
+
+void GroupTimetableFitter::fitLines(const itaca::ItacaDocument& document,
+                                    const itaca::ElementList& lines) {
+    static constexpr std::string_view kLineAttributes[] = {"grupo", "curso", "contenido", "docente",
+                                                           "aula"};
+    static constexpr std::string_view kTemplateAttribute[] = {"plantilla"};
+    const itaca::AttrNames templateAttribute(document, kTemplateAttribute);
+    const itaca::AttrNames lineAttributes(document, kLineAttributes);
+    std::string_view lineValues[std::size(kLineAttributes)];
+    std::string_view templateValue[1];
+    std::string lineScratch, templateScratch;
+    for (std::size_t i = 0; i < lines.count(); ++i) {
+        const auto line = lines.item(i);
+        line.attrs(templateAttribute, templateValue, templateScratch);
+        if (templateValue[0] != templateCode_) {
+            reportOtherTemplate(line, templateValue[0]);
+            continue;
+        }
+        line.attrs(lineAttributes, lineValues, lineScratch);
+        fitLine(line, Line{.group = lineValues[0],
+                           .course = lineValues[1],
+                           .subject = lineValues[2],
+                           .dni = lineValues[3],
+                           .room = lineValues[4]});
+    }
+}
+
+void GroupTimetableFitter::fitLine(const itaca::Element& line, const Line& values) {
+    const std::uint32_t base = baseRowOf(values);
+    if (base == 0) {
+        reportNoBaseRow(line, values);
+        return;
+    }
+    asigt_.go(base);
+    const std::string_view teacher = teacherOf(line, values.dni);
+    const std::string_view roomCode = roomOf(line, values.room);
+    countOnRows(line, values, base, teacher, roomCode);
+}
+
+std::uint32_t GroupTimetableFitter::baseRowOf(const Line& values) {
+    // Rows appended below come after every base row, so the first row found is always a base row.
+    classKey_.assign(values.subject)
+        .append("\x1f")
+        .append(values.course)
+        .append("\x1f")
+        .append(values.group);
+    if (const std::uint32_t* known = baseRows_.find(classKey_))
+        return *known;
+    return baseRows_.add(classKey_, asigt_.locate({{f_.clave, values.group},
+                                                   {f_.claveCurso, values.course},
+                                                   {f_.asigItaca, values.subject}})
+                                        ? asigt_.recNo()
+                                        : 0);
+}
+
+void GroupTimetableFitter::countOnRows(const itaca::Element& line, const Line& values,
+                                       std::uint32_t base, std::string_view teacher,
+                                       std::string_view roomCode) {
+    if (!touchedRows_.contains(base)) {
+        // The first line takes the base row over.
+        touchedRows_.insert(base);
+        countLine(asigt_, f_, 1, teacher, roomCode);
+        return;
+    }
+    if (std::string scratch; asigt_.text(f_.cprof, scratch) == teacher) {
+        countLine(asigt_, f_, asigt_.number(f_.horas) + 1, teacher, roomCode);
+        return;
+    }
+    // The row of this teacher for the same group, course and subject. Every line of these keys
+    // meets this same base row (the first of them; nothing is deleted before the end), so any
+    // other row of these keys is either a base row no line reaches or the one row appended for
+    // this teacher, which is found by its base row.
+    if (const std::uint32_t own = teacherRows_.find(base, teacher); own != 0) {
+        asigt_.go(own);
+        countLine(asigt_, f_, asigt_.number(f_.horas) + 1, teacher, roomCode);
+        return;
+    }
+    // A further teacher: a row of its own, with the base row's subject and group and the group's
+    // fields from GRUPOST. Copied: the row appended below may move ASIGT's records.
+    std::string baseScratch;
+    casig_.assign(asigt_.text(f_.casig, baseScratch));
+    cgrup_.assign(asigt_.text(f_.cgrup, baseScratch));
+    const std::optional<assign::GroupFields>& group = groupFieldsOf(cgrup_);
+    if (!group) {
+        report_.write("grupo_no_encontrado", causes::lineGroupOfRowNotInGroups,
+                      [&](run::EventBuffers& t) {
+                          appendClassLinePlace(t.location, line);
+                          t.value.shown(cgrup_);
+                          t.message << "se pierde, el grupo " << t.value
+                                    << " de la fila base no está en GRUPOST y no se puede añadir "
+                                       "la fila del profesor ";
+                          t.message.shown(teacher);
+                      });
+        return;
+    }
+    assign::appendClassRow(asigt_, f_,
+                           {.subject = casig_,
+                            .teacher = teacher,
+                            .groupAbrev = cgrup_,
+                            .room = roomCode,
+                            .group = *group,
+                            .periods = 1,
+                            .groupKey = values.group,
+                            .courseKey = values.course,
+                            .itacaCode = values.subject});
+    touchedRows_.insert(asigt_.recNo());
+    teacherRows_.add(base, teacher, asigt_.recNo());
+}
+
+const std::optional<assign::GroupFields>&
+GroupTimetableFitter::groupFieldsOf(const std::string& cgrup) {
+    if (const std::optional<assign::GroupFields>* known = groupFields_.find(cgrup))
+        return *known;
+    std::optional<assign::GroupFields> read;
+    if (grupos_.locate({{grupoAbrev_, cgrup}})) {
+        std::string scratch;
+        read = assign::GroupFields{.turno = std::string(grupos_.text(grupoTurno_, scratch)),
+                                   .nivel = std::string(grupos_.text(grupoNivel_, scratch)),
+                                   .curso = std::string(grupos_.text(grupoCurso_, scratch)),
+                                   .grupo = std::string(grupos_.text(grupoGrupo_, scratch))};
+    }
+    return groupFields_.add(cgrup, std::move(read));
+}
+
+std::string_view GroupTimetableFitter::teacherOf(const itaca::Element& line, std::string_view dni) {
+    const std::optional<std::string>& code =
+        codeFor(teacherCodes_, profes_, profDni_, profAbrev_, dni);
+    if (code)
+        return *code;
+    if (!dni.empty()) {
+        const bool tooLong = dni.size() > schemas::kDniWidth;
+        report_.write("docente_no_encontrado",
+                      tooLong ? causes::classTeacherIdTooLong : causes::classTeacherNotFound,
+                      [&](run::EventBuffers& t) {
+                          appendClassLinePlace(t.location, line);
+                          t.value.utf8(dni);
+                          t.message << "el docente " << t.value << " no está en PROFT";
+                          if (tooLong)
+                              (t.message << " (PROFT guarda solo ").number(schemas::kDniWidth)
+                                  << " caracteres del DNI)";
+                          t.message << "; la clase llega a Horvex sin profesor";
+                      });
+    }
+    return {};
+}
+
+std::string_view GroupTimetableFitter::roomOf(const itaca::Element& line, std::string_view room) {
+    const std::optional<std::string>& code =
+        codeFor(roomCodes_, aulas_, aulaItaca_, aulaAbrev_, room);
+    if (code)
+        return *code;
+    if (!room.empty()) {
+        const bool tooLong = room.size() > schemas::kCodeWidth;
+        report_.write("aula_no_encontrada",
+                      tooLong ? causes::roomCodeTooLong : causes::roomNotFound,
+                      [&](run::EventBuffers& t) {
+                          appendClassLinePlace(t.location, line);
+                          t.value.utf8(room);
+                          t.message << "el aula " << t.value << " no está en AULAT";
+                          if (tooLong)
+                              (t.message << " (AULAT guarda solo ").number(schemas::kCodeWidth)
+                                  << " caracteres del código)";
+                          t.message << "; la clase llega a Horvex sin aula";
+                      });
+    }
+    return {};
+}
+
+void GroupTimetableFitter::reportOtherTemplate(const itaca::Element& line,
+                                               std::string_view plantilla) {
+    // The most frequent event of all: written in place.
+    report_.write("otra_plantilla", causes::otherTemplateClassLine, [&](run::EventBuffers& t) {
+        appendClassLinePlace(t.location, line);
+        t.value.shown(plantilla);
+        t.subject << chosenShown_;
+        t.message << "no se cuenta, es de la plantilla " << t.value << " y no de la elegida "
+                  << chosenShown_;
+    });
+}
+
+void GroupTimetableFitter::reportNoBaseRow(const itaca::Element& line, const Line& values) {
+    if (!report_.on())
+        return;
+    auto found = whyByClass_.find(classKey_);
+    if (found == whyByClass_.end())
+        found = whyByClass_
+                    .emplace(classKey_, whyNoBaseRow(values.group, values.course, values.subject))
+                    .first;
+    const NoRowsWhy& why = found->second;
+    report_.write("sin_fila_base", *why.lineCause, [&](run::EventBuffers& t) {
+        appendClassLinePlace(t.location, line);
+        t.message << "no llega a Horvex, no hay fila en ASIGT para grupo ";
+        t.message.shown(values.group) << ", curso ";
+        t.message.shown(values.course) << ", contenido ";
+        t.message.shown(values.subject) << " (" << why.why << ")";
+        t.value << why.value;
+    });
+}
+
+// Why no base row has a line's group, course and subject, and the cause and value the summary
+// gives it. Called only while an observer listens.
+NoRowsWhy GroupTimetableFitter::whyNoBaseRow(std::string_view group, std::string_view course,
+                                             std::string_view subject) {
+    ReportMemo& memo = *memo_;
+    const std::string key = subjectKey(subject, course);
+    const bool known = memo.assignmentsBuilt;
+    if (known && !memo.contenidosRead)
+        return {"la sección contenidos no tiene al menos dos elementos",
+                &causes::lineContenidosUnread,
+                {}};
+    if (known && !memo.subjectWithRows.contains(key))
+        if (const auto it = memo.subjectWithoutRows.find(key); it != memo.subjectWithoutRows.end())
+            return it->second;
+    for (const std::string_view code : {group, course, subject})
+        if (code.size() > schemas::kCodeWidth)
+            return {"un código tiene más de 10 caracteres y ASIGT guarda solo 10",
+                    &causes::lineCodeTooLong, run::shown(code)};
+    if (known && !memo.subjectWithRows.contains(key))
+        return {"no hay ningún contenido " + run::shown(subject) + " del curso " +
+                    run::shown(course),
+                &causes::lineSubjectNotInCourse,
+                run::shown(subject) + " del curso " + run::shown(course)};
+    if (!grupos_.locate({{"CLAVE", group}}))
+        return {"el grupo no está en GRUPOST", &causes::lineGroupNotInGroups, run::shown(group)};
+    if (grupos_.text("CLAVECURSO") != course)
+        return {"en GRUPOST el grupo es del curso " + run::shown(grupos_.text("CLAVECURSO")),
+                memo.repeatedGroupCodes.contains(std::string(group))
+                    ? &causes::lineGroupCodeRepeated
+                    : &causes::lineGroupOfOtherCourse,
+                run::shown(group)};
+    return {"el contenido no dio filas para ese grupo y curso", &causes::lineWithoutRow,
+            "contenido " + run::shown(subject) + " en el grupo " + run::shown(group)};
+}
+
+void GroupTimetableFitter::deleteUntouchedRows() {
+    std::string rowScratch;
+    const std::uint32_t records = asigt_.recordCount();
+    for (std::uint32_t recNo = 1; recNo <= records; ++recNo) {
+        asigt_.go(recNo);
+        if (asigt_.isDeleted() || touchedRows_.contains(recNo))
+            continue;
+        report_.write("fila_borrada", causes::rowUnused, [&](run::EventBuffers& t) {
+            t.value.shown(asigt_.text(f_.asigItaca, rowScratch));
+            t.location << "clase de ";
+            t.location.shown(asigt_.text(f_.clave, rowScratch)) << ", contenido " << t.value;
+            (t.location << " (fila ").number(recNo) << " de ASIGT)";
+            t.subject << chosenShown_;
+            t.message << "se quita, ninguna clase de la plantilla " << chosenShown_
+                      << " es de ese grupo y contenido";
+        });
+        asigt_.deleteRecord();
+    }
+    assign::compactIgnoringFailure(asigt_);
+}
+
+void GroupTimetableFitter::close() {
+    asigt_.close();
+    grupos_.close();
+    profes_.close();
+    aulas_.close();
+}
+
 } // namespace
 
 void ExportRun::ApplyGroupTimetables() {
@@ -131,267 +464,19 @@ void ExportRun::ApplyGroupTimetables() {
 
     exportState_.chosenTemplateOnly = true;
     const run::StepReport report(state_.observer, "ApplyGroupTimetables");
-    auto asigt = Table::open(folder_, "ASIGT");
-    auto grupos = Table::open(folder_, "GRUPOST");
-    auto profes = Table::open(folder_, "PROFT");
-    auto aulas = Table::open(folder_, "AULAT");
-
-    // The rows some line has counted toward, by record number.
-    assign::RecordSet touchedRows;
-    // The row appended for a further teacher of a base row.
-    TeacherRows teacherRows;
-
+    GroupTimetableFitter fitter(folder_, report, report.on() ? &memo() : nullptr,
+                                state_.templateCode);
     if (lines.count() == 1)
-        report.emit("seccion_insuficiente", [] {
-            const std::string consequence = "tiene un solo elemento; no se cuenta ninguna línea y "
-                                            "se borran todas las filas de clase de ASIGT";
-            return run::EventText{"horarios_grupo",
-                                  consequence,
-                                  &causes::smallSection,
-                                  {},
-                                  "horarios_grupo " + consequence};
+        report.write("seccion_insuficiente", causes::smallSection, [](run::EventBuffers& t) {
+            t.location << "horarios_grupo";
+            t.message << "tiene un solo elemento; no se cuenta ninguna línea y se borran todas "
+                         "las filas de clase de ASIGT";
+            t.subject << "horarios_grupo " << t.message;
         });
-
-    // Why no base row has a line's group, course and subject, and the cause and value the
-    // summary gives it.
-    const auto whyNoBaseRow = [&](std::string_view group, std::string_view course,
-                                  std::string_view subject) -> NoRowsWhy {
-        const std::string key = subjectKey(subject, course);
-        const bool known = memo().assignmentsBuilt;
-        if (known && !memo().contenidosRead)
-            return {"la sección contenidos no tiene al menos dos elementos",
-                    &causes::lineContenidosUnread,
-                    {}};
-        if (known && !memo().subjectWithRows.contains(key))
-            if (const auto it = memo().subjectWithoutRows.find(key);
-                it != memo().subjectWithoutRows.end())
-                return it->second;
-        for (const std::string_view code : {group, course, subject})
-            if (code.size() > 10)
-                return {"un código tiene más de 10 caracteres y ASIGT guarda solo 10",
-                        &causes::lineCodeTooLong, run::shown(code)};
-        if (known && !memo().subjectWithRows.contains(key))
-            return {"no hay ningún contenido " + run::shown(subject) + " del curso " +
-                        run::shown(course),
-                    &causes::lineSubjectNotInCourse,
-                    run::shown(subject) + " del curso " + run::shown(course)};
-        if (!grupos.locate({{"CLAVE", group}}))
-            return {"el grupo no está en GRUPOST", &causes::lineGroupNotInGroups,
-                    run::shown(group)};
-        if (grupos.text("CLAVECURSO") != course)
-            return {"en GRUPOST el grupo es del curso " + run::shown(grupos.text("CLAVECURSO")),
-                    memo().repeatedGroupCodes.contains(std::string(group))
-                        ? &causes::lineGroupCodeRepeated
-                        : &causes::lineGroupOfOtherCourse,
-                    run::shown(group)};
-        return {"el contenido no dio filas para ese grupo y curso", &causes::lineWithoutRow,
-                "contenido " + run::shown(subject) + " en el grupo " + run::shown(group)};
-    };
-
-    // The texts the report repeats for many lines, made once.
-    const std::string chosenShown = report.on() ? run::shown(state_.templateCode) : std::string();
-    // Why, by group, course and subject: the lines of one class share it.
-    std::unordered_map<std::string, NoRowsWhy> whyByClass;
-    std::string classKey;
-
-    const AsigtFields f(asigt);
-    if (lines.count() >= 2) {
-        const Table::Field profDni = profes.field("DNI"), profAbrev = profes.field("ABREV");
-        const Table::Field aulaItaca = aulas.field("ABREV_ITACA"), aulaAbrev = aulas.field("ABREV");
-        const Table::Field grupoAbrev = grupos.field("ABREV"), grupoTurno = grupos.field("TURNO"),
-                           grupoNivel = grupos.field("NIVEL"), grupoCurso = grupos.field("CURSO"),
-                           grupoGrupo = grupos.field("GRUPO");
-        // What a line of the chosen template gives, read in this order.
-        static constexpr std::string_view kLineAttributes[] = {"grupo", "curso", "contenido",
-                                                               "docente", "aula"};
-        static constexpr std::string_view kTemplateAttribute[] = {"plantilla"};
-        const itaca::AttrNames templateAttribute(document, kTemplateAttribute);
-        const itaca::AttrNames lineAttributes(document, kLineAttributes);
-        std::string_view lineValues[std::size(kLineAttributes)];
-        std::string_view templateValue[1];
-        std::string lineScratch, templateScratch, baseScratch;
-        std::string casig, cgrup; // of the base row of a further teacher's row
-        // The base row of each class (0: none), and the code of each teacher and room (none: not
-        // in its table). Rows appended below come after every base row and nothing is deleted
-        // before the end, so the first row of a class stays the same; PROFT and AULAT do not
-        // change in this step.
-        AnswersByText<std::uint32_t> baseRows;
-        AnswersByText<std::optional<std::string>> teacherCodes, roomCodes;
-        // The fields of GRUPOST a further teacher's row copies, by group code (none: not in
-        // GRUPOST), which does not change in this step either.
-        AnswersByText<std::optional<assign::GroupFields>> groupFields;
-        for (std::size_t i = 0; i < lines.count(); ++i) {
-            const auto line = lines.item(i);
-            const auto where = [&] { return classLinePlace(line); };
-            line.attrs(templateAttribute, templateValue, templateScratch);
-            if (const std::string_view plantilla = templateValue[0];
-                plantilla != state_.templateCode) {
-                // The most frequent event of all: written in place.
-                report.write("otra_plantilla", causes::otherTemplateClassLine,
-                             [&](run::EventBuffers& t) {
-                                 appendClassLinePlace(t.location, line);
-                                 t.value.shown(plantilla);
-                                 t.subject << chosenShown;
-                                 t.message << "no se cuenta, es de la plantilla " << t.value
-                                           << " y no de la elegida " << chosenShown;
-                             });
-                continue;
-            }
-            line.attrs(lineAttributes, lineValues, lineScratch);
-            const std::string_view group = lineValues[0];
-            const std::string_view course = lineValues[1];
-            const std::string_view subject = lineValues[2];
-            const std::string_view dni = lineValues[3];
-            const std::string_view room = lineValues[4];
-
-            // The base row written for this group, course and subject. Rows appended below come
-            // after every base row, so this is always a base row.
-            classKey.assign(subject).append("\x1f").append(course).append("\x1f").append(group);
-            const std::uint32_t* known = baseRows.find(classKey);
-            if (known == nullptr)
-                known = &baseRows.add(
-                    classKey,
-                    asigt.locate({{f.clave, group}, {f.claveCurso, course}, {f.asigItaca, subject}})
-                        ? asigt.recNo()
-                        : 0);
-            if (*known == 0) {
-                if (report.on()) {
-                    auto found = whyByClass.find(classKey);
-                    if (found == whyByClass.end())
-                        found = whyByClass.emplace(classKey, whyNoBaseRow(group, course, subject))
-                                    .first;
-                    const NoRowsWhy& why = found->second;
-                    report.write("sin_fila_base", *why.lineCause, [&](run::EventBuffers& t) {
-                        appendClassLinePlace(t.location, line);
-                        t.message << "no llega a Horvex, no hay fila en ASIGT para grupo ";
-                        t.message.shown(group) << ", curso ";
-                        t.message.shown(course) << ", contenido ";
-                        t.message.shown(subject) << " (" << why.why << ")";
-                        t.value << why.value;
-                    });
-                }
-                continue;
-            }
-            const std::uint32_t base = *known;
-            asigt.go(base);
-
-            const std::optional<std::string>& teacherCode =
-                codeFor(teacherCodes, profes, profDni, profAbrev, dni);
-            std::string_view teacher;
-            if (teacherCode)
-                teacher = *teacherCode;
-            else if (!dni.empty())
-                report.emit("docente_no_encontrado", [&] {
-                    return run::EventText{where(),
-                                          "el docente " + text::toUtf8(dni) + " no está en PROFT" +
-                                              (dni.size() > 14 ? " (PROFT guarda solo 14 "
-                                                                 "caracteres del DNI)"
-                                                               : "") +
-                                              "; la clase llega a Horvex sin profesor",
-                                          dni.size() > 14 ? &causes::classTeacherIdTooLong
-                                                          : &causes::classTeacherNotFound,
-                                          text::toUtf8(dni)};
-                });
-            const std::optional<std::string>& roomFound =
-                codeFor(roomCodes, aulas, aulaItaca, aulaAbrev, room);
-            std::string_view roomCode;
-            if (roomFound)
-                roomCode = *roomFound;
-            else if (!room.empty())
-                report.emit("aula_no_encontrada", [&] {
-                    return run::EventText{where(),
-                                          "el aula " + text::toUtf8(room) + " no está en AULAT" +
-                                              (room.size() > 10 ? " (AULAT guarda solo 10 "
-                                                                  "caracteres del código)"
-                                                                : "") +
-                                              "; la clase llega a Horvex sin aula",
-                                          room.size() > 10 ? &causes::roomCodeTooLong
-                                                           : &causes::roomNotFound,
-                                          text::toUtf8(room)};
-                });
-
-            if (!touchedRows.contains(base)) {
-                // The first line takes the base row over.
-                touchedRows.insert(base);
-                countLine(asigt, f, 1, teacher, roomCode);
-                continue;
-            }
-
-            if (std::string scratch; asigt.text(f.cprof, scratch) == teacher) {
-                countLine(asigt, f, asigt.number(f.horas) + 1, teacher, roomCode);
-                continue;
-            }
-
-            // The row of this teacher for the same group, course and subject. Every line of
-            // these keys meets this same base row (the first of them; nothing is deleted before
-            // the end), so any other row of these keys is either a base row no line reaches or
-            // the one row appended for this teacher, which is found by its base row.
-            if (const std::uint32_t own = teacherRows.find(base, teacher); own != 0) {
-                asigt.go(own);
-                countLine(asigt, f, asigt.number(f.horas) + 1, teacher, roomCode);
-                continue;
-            }
-
-            // A further teacher: a row of its own, with the base row's subject and group and
-            // the group's fields from GRUPOST.
-            // Copied: the row appended below may move ASIGT's records.
-            casig.assign(asigt.text(f.casig, baseScratch));
-            cgrup.assign(asigt.text(f.cgrup, baseScratch));
-            const std::optional<assign::GroupFields>* groupFound = groupFields.find(cgrup);
-            if (groupFound == nullptr) {
-                std::optional<assign::GroupFields> read;
-                if (grupos.locate({{grupoAbrev, cgrup}})) {
-                    std::string scratch;
-                    read = assign::GroupFields{std::string(grupos.text(grupoTurno, scratch)),
-                                               std::string(grupos.text(grupoNivel, scratch)),
-                                               std::string(grupos.text(grupoCurso, scratch)),
-                                               std::string(grupos.text(grupoGrupo, scratch))};
-                }
-                groupFound = &groupFields.add(cgrup, std::move(read));
-            }
-            if (!*groupFound) {
-                report.emit("grupo_no_encontrado", [&] {
-                    return run::EventText{where(),
-                                          "se pierde, el grupo " + run::shown(cgrup) +
-                                              " de la fila base no está en GRUPOST y no se "
-                                              "puede añadir la fila del profesor " +
-                                              run::shown(teacher),
-                                          &causes::lineGroupOfRowNotInGroups, run::shown(cgrup)};
-                });
-                continue;
-            }
-            assign::appendClassRow(
-                asigt, f,
-                {casig, teacher, cgrup, roomCode, **groupFound, 1, group, course, subject});
-            touchedRows.insert(asigt.recNo());
-            teacherRows.add(base, teacher, asigt.recNo());
-        }
-    }
-
-    // Every class row that no line of the chosen template reached goes.
-    std::string rowScratch;
-    const std::uint32_t records = asigt.recordCount();
-    for (std::uint32_t recNo = 1; recNo <= records; ++recNo) {
-        asigt.go(recNo);
-        if (!asigt.isDeleted() && !touchedRows.contains(recNo)) {
-            report.write("fila_borrada", causes::rowUnused, [&](run::EventBuffers& t) {
-                t.value.shown(asigt.text(f.asigItaca, rowScratch));
-                t.location << "clase de ";
-                t.location.shown(asigt.text(f.clave, rowScratch)) << ", contenido " << t.value;
-                (t.location << " (fila ").number(recNo) << " de ASIGT)";
-                t.subject << chosenShown;
-                t.message << "se quita, ninguna clase de la plantilla " << chosenShown
-                          << " es de ese grupo y contenido";
-            });
-            asigt.deleteRecord();
-        }
-    }
-    assign::compactIgnoringFailure(asigt);
-
-    asigt.close();
-    grupos.close();
-    profes.close();
-    aulas.close();
+    if (lines.count() >= 2)
+        fitter.fitLines(document, lines);
+    fitter.deleteUntouchedRows();
+    fitter.close();
 }
 
 } // namespace pelmira::exporting

@@ -4,17 +4,28 @@
 
 #include "worktables/table.h"
 
+#include <cstddef>
+
 namespace pelmira::horvex::schemas {
 
 using worktables::FieldType;
 using worktables::Schema;
 
+// The widths that decide whether an ITACA code or document still matches once stored: the codes
+// of subjects, rooms, groups and courses (COD, ABREV, ABREV_ITACA, CLAVE, CLAVECURSO, ASIG_ITACA)
+// and a teacher's identity document (DNI).
+inline constexpr std::size_t kCodeWidth = 10;
+inline constexpr std::size_t kDniWidth = 14;
+
 inline const Schema& asignomt() {
     static const Schema s{
-        {"COD", FieldType::Text, 10},         {"CODLARGO", FieldType::Text, 10},
-        {"NOMBRE", FieldType::Text, 80},      {"MATERIA", FieldType::Text, 8},
-        {"CODTAREA", FieldType::Text, 12},    {"ESTAREA", FieldType::Logical},
-        {"ABREV_ITACA", FieldType::Text, 10},
+        {"COD", FieldType::Text, 10},
+        {"CODLARGO", FieldType::Text, 10},
+        {"NOMBRE", FieldType::Text, 80},
+        {"MATERIA", FieldType::Text, 8},
+        {"CODTAREA", FieldType::Text, 12},
+        {"ESTAREA", FieldType::Logical},
+        {"ABREV_ITACA", FieldType::Text, kCodeWidth},
     };
     return s;
 }
@@ -22,7 +33,7 @@ inline const Schema& asignomt() {
 inline const Schema& proft() {
     static const Schema s{
         {"ABREV", FieldType::Text, 10},      {"NOMBRE", FieldType::Text, 80},
-        {"DEPART", FieldType::Text, 40},     {"DNI", FieldType::Text, 14},
+        {"DEPART", FieldType::Text, 40},     {"DNI", FieldType::Text, kDniWidth},
         {"X_EMPLEADO", FieldType::Text, 10}, {"F_TOMAPOS", FieldType::Text, 10},
         {"ENSENANZA", FieldType::Text, 5},
     };
@@ -33,7 +44,7 @@ inline const Schema& aulat() {
     static const Schema s{
         {"ABREV", FieldType::Text, 10},     {"NOMBRE", FieldType::Text, 80},
         {"EDIFICIO", FieldType::Text, 1},   {"MAXALUM", FieldType::Integer},
-        {"DEPCENTRO", FieldType::Text, 10}, {"ABREV_ITACA", FieldType::Text, 10},
+        {"DEPCENTRO", FieldType::Text, 10}, {"ABREV_ITACA", FieldType::Text, kCodeWidth},
     };
     return s;
 }
