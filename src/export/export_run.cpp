@@ -44,17 +44,8 @@ run::RunOutcome ExportRun::run() {
         facts->file = platform::pathText(state_.xmlFileName);
         facts->language = text::toUtf8(state_.language);
     }
-
-    std::error_code ec;
-    if (state_.xmlFileName.empty() || !std::filesystem::is_regular_file(state_.xmlFileName, ec)) {
-        if (facts && !state_.xmlFileName.empty())
-            facts->missingFiles.push_back("el archivo XML de ITACA " +
-                                          platform::pathText(state_.xmlFileName));
-        ui_.inputMissing("No existe archivo", {state_.xmlFileName});
-        if (state_.embedded)
-            state_.transferResult = -1;
+    if (!inputExists())
         return run::RunOutcome::InputMissing;
-    }
 
     // A file that cannot be read as a centre document ends the run here, before any work table
     // is touched (LoadError names the file and the parser's complaint).
@@ -67,79 +58,95 @@ run::RunOutcome ExportRun::run() {
         facts->centreName = text::toUtf8(centre.name);
         facts->centreCode = text::toUtf8(centre.code);
     }
-
-    exportState_.templateCount =
-        static_cast<int>(document->select("/centro/plantillas_horario/plantilla_horario").count());
-    if (exportState_.templateCount > 0) {
-        state_.templateCode.clear();
-        // The chooser reads the document already loaded for this run: the same file, parsed
-        // once.
-        itaca::TemplateChooser chooser(itaca::TemplateChooser::Mode::Export, document,
-                                       state_.language);
-        ui_.showChooser(chooser);
-        itaca::ChooserResult chosen = chooser.result();
-        state_.templateCode = std::move(chosen.templateCode);
-        state_.language = std::move(chosen.languageText);
-        exportState_.templateShift = std::move(chosen.templateShift);
-        state_.periodList = std::move(chosen.periods);
-        if (facts) {
-            facts->templateChosen = true;
-            facts->templateCode = text::toUtf8(state_.templateCode);
-        }
-    } else {
-        ui_.chooserNotShown();
-    }
+    chooseTemplate(document);
     if (facts)
         facts->language = text::toUtf8(state_.language);
 
-    {
-        // The folder is held until the last table is written: another run on it fails here with
-        // "en uso" instead of rebuilding tables between two steps of this one.
-        const platform::LockedFile folderHeld = platform::LockedFile::lockFolder(
-            folder_.dir(),
-            "No se puede usar la carpeta de trabajo " + platform::pathText(folder_.dir()));
-        // The steps go over the same tables again and again: they stay open and in memory from
-        // one step to the next, and each is written once, below (or, when a step fails, as it
-        // stands then).
-        worktables::HeldTables tables(folder_);
-        run::BusyGuard busy(ui_);
-        // Each step noted as it starts, so that the report of a run that fails can tell which
-        // tables were rebuilt and which one was left half done.
-        const auto step = [facts](const char* name) {
-            if (facts)
-                facts->begin(name);
-        };
-        step("BuildSubjectNames");
-        BuildSubjectNames();
-        step("AddDutyNames");
-        AddDutyNames();
-        step("BuildTeachers");
-        BuildTeachers();
-        step("BuildRooms");
-        BuildRooms();
-        step("BuildCoursesAndGroups");
-        BuildCoursesAndGroups();
-        step("BuildAssignments");
-        BuildAssignments();
-        step("ApplyGroupTimetables");
-        ApplyGroupTimetables();
-        step("ApplyDutyTimetables");
-        ApplyDutyTimetables();
-        step("PruneUnusedGroupsAndTeachers");
-        PruneUnusedGroupsAndTeachers();
-        step("BuildDayHourSlots");
-        BuildDayHourSlots();
-        step("GuardarTablas");
-        tables.finish();
-        if (facts) {
-            facts->end();
-            facts->tablesWritten = true;
-        }
-    }
-
+    rebuildTables();
     state_.transferResult = 1;
     ui_.completed("Proceso finalizado");
     return run::RunOutcome::Completed;
+}
+
+bool ExportRun::inputExists() {
+    std::error_code ec;
+    if (!state_.xmlFileName.empty() && std::filesystem::is_regular_file(state_.xmlFileName, ec))
+        return true;
+    if (run::RunFacts* facts = run::factsOf(state_.observer); facts && !state_.xmlFileName.empty())
+        facts->missingFiles.push_back("el archivo XML de ITACA " +
+                                      platform::pathText(state_.xmlFileName));
+    ui_.inputMissing("No existe archivo", {state_.xmlFileName});
+    if (state_.embedded)
+        state_.transferResult = -1;
+    return false;
+}
+
+void ExportRun::chooseTemplate(const std::shared_ptr<const itaca::ItacaDocument>& document) {
+    exportState_.templateCount =
+        static_cast<int>(document->select("/centro/plantillas_horario/plantilla_horario").count());
+    if (exportState_.templateCount == 0) {
+        ui_.chooserNotShown();
+        return;
+    }
+    state_.templateCode.clear();
+    // The chooser reads the document already loaded for this run: the same file, parsed once.
+    itaca::TemplateChooser chooser(itaca::TemplateChooser::Mode::Export, document, state_.language);
+    ui_.showChooser(chooser);
+    itaca::ChooserResult chosen = chooser.result();
+    state_.templateCode = std::move(chosen.templateCode);
+    state_.language = std::move(chosen.languageText);
+    exportState_.templateShift = std::move(chosen.templateShift);
+    state_.periodList = std::move(chosen.periods);
+    if (run::RunFacts* facts = run::factsOf(state_.observer)) {
+        facts->templateChosen = true;
+        facts->templateCode = text::toUtf8(state_.templateCode);
+    }
+}
+
+void ExportRun::rebuildTables() {
+    run::RunFacts* facts = run::factsOf(state_.observer);
+    // The folder is held until the last table is written: another run on it fails here with
+    // "en uso" instead of rebuilding tables between two steps of this one.
+    const platform::LockedFile folderHeld =
+        platform::LockedFile::lockFolder(folder_.dir(), "No se puede usar la carpeta de trabajo " +
+                                                            platform::pathText(folder_.dir()));
+    // The steps go over the same tables again and again: they stay open and in memory from one
+    // step to the next, and each is written once, below (or, when a step fails, as it stands
+    // then).
+    worktables::HeldTables tables(folder_);
+    run::BusyGuard busy(ui_);
+    // Each step noted as it starts, so that the report of a run that fails can tell which tables
+    // were rebuilt and which one was left half done.
+    const auto step = [facts](const char* name) {
+        if (facts)
+            facts->begin(name);
+    };
+    step("BuildSubjectNames");
+    BuildSubjectNames();
+    step("AddDutyNames");
+    AddDutyNames();
+    step("BuildTeachers");
+    BuildTeachers();
+    step("BuildRooms");
+    BuildRooms();
+    step("BuildCoursesAndGroups");
+    BuildCoursesAndGroups();
+    step("BuildAssignments");
+    BuildAssignments();
+    step("ApplyGroupTimetables");
+    ApplyGroupTimetables();
+    step("ApplyDutyTimetables");
+    ApplyDutyTimetables();
+    step("PruneUnusedGroupsAndTeachers");
+    PruneUnusedGroupsAndTeachers();
+    step("BuildDayHourSlots");
+    BuildDayHourSlots();
+    step("GuardarTablas");
+    tables.finish();
+    if (facts) {
+        facts->end();
+        facts->tablesWritten = true;
+    }
 }
 
 bool ExportRun::ask(run::Interaction::Question which, const std::string& text) {

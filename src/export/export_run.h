@@ -64,6 +64,12 @@ public:
     const ExportState& exportState() const { return exportState_; }
 
 private:
+    // The parts of run(): the missing-file message when the file is not there; the chooser and
+    // what it hands back; the ten steps on the held work folder.
+    bool inputExists();
+    void chooseTemplate(const std::shared_ptr<const itaca::ItacaDocument>& document);
+    void rebuildTables();
+
     // One of the two questions, its answer noted for the report.
     bool ask(run::Interaction::Question which, const std::string& text);
 

@@ -85,29 +85,8 @@ run::RunOutcome ImportRun::run() {
         facts->file = platform::pathText(state_.xmlFileName);
         facts->language = text::toUtf8(state_.language);
     }
-
-    std::vector<fs::path> missing;
-    if (!isExistingFile(state_.xmlFileName))
-        missing.push_back(state_.xmlFileName);
-    if (!folder_.exists("SOLUC.DBF"))
-        missing.push_back(folder_.pathFor("SOLUC.DBF"));
-    if (!missing.empty()) {
-        if (facts) {
-            if (!isExistingFile(state_.xmlFileName))
-                facts->missingFiles.push_back(
-                    state_.xmlFileName.empty()
-                        ? std::string("el archivo XML de ITACA (no se eligió ninguno)")
-                        : "el archivo XML de ITACA " + platform::pathText(state_.xmlFileName));
-            if (!folder_.exists("SOLUC.DBF"))
-                facts->missingFiles.push_back("el horario de Horvex, SOLUC.DBF, en la carpeta "
-                                              "de trabajo " +
-                                              platform::pathText(folder_.dir()));
-        }
-        ui_.inputMissing(kInputMissing, missing);
-        if (state_.embedded)
-            state_.transferResult = -1;
+    if (!inputsExist())
         return run::RunOutcome::InputMissing;
-    }
 
     // The input must be a centre document before anything is touched: a file that is not XML,
     // or whose root is not `centro`, ends the run here (LoadError) with DIASHORAST as it was.
@@ -126,93 +105,122 @@ run::RunOutcome ImportRun::run() {
     const platform::LockedFile folderHeld =
         platform::LockedFile::lockFolder(folder_.dir(), "No se puede usar la carpeta de trabajo " +
                                                             platform::pathText(folder_.dir()));
-
-    {
-        // In import mode the chooser proposes the template of the current DIASHORAST and holds
-        // that table open until it is done.
-        std::optional<Table> proposedFrom;
-        auto proposal = [this, &proposedFrom]() -> std::string {
-            proposedFrom.reset();
-            proposedFrom.emplace(Table::open(folder_, "DIASHORAST"));
-            return proposedFrom->first() ? proposedFrom->text("PLANTILLA") : std::string();
-        };
-        itaca::TemplateChooser chooser(itaca::TemplateChooser::Mode::Import, document,
-                                       state_.language, proposal);
-        ui_.showChooser(chooser);
-        if (proposedFrom)
-            proposedFrom->close();
-        proposedFrom.reset();
-
-        itaca::ChooserResult chosen = chooser.result();
-        state_.templateCode = std::move(chosen.templateCode);
-        state_.periodList = std::move(chosen.periods);
-        if (facts) {
-            facts->templateChosen = true;
-            facts->templateCode = text::toUtf8(state_.templateCode);
-        }
-    }
+    chooseTemplate(document);
 
     const run::StepReport report(state_.observer, "Importar");
-    if (state_.periodList.empty())
-        report.emit("plantilla_sin_sesiones", [&] {
-            return run::EventText{"plantilla " + run::shown(state_.templateCode),
-                                  "no tiene sesiones de lunes; DIASHORAST queda vacía y ningún "
-                                  "registro da línea",
-                                  &causes::templateWithoutPeriods, run::shown(state_.templateCode)};
-        });
-
-    {
-        // DIASHORAST is rebuilt and then filled: held meanwhile, it is written once, filled.
-        worktables::HeldTables held(folder_);
-        horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,
-                                  state_.observer);
-        held.finish();
-        if (facts)
-            facts->dayHourSlotsRebuilt = true;
-    }
+    rebuildDayHourSlots(report);
     if (facts)
         facts->begin("Importar");
-
-    {
-        // The hourglass shows from opening the tables until the result is saved.
-        const run::BusyGuard busy(ui_);
-
-        RunTables tables(folder_);
-        const LookupTables lookups = tables.lookups();
-
-        ResultDocument result(*document, currentExportTimestamp());
-
-        result.openGroupSection();
-        Table& soluc = tables.soluc;
-        const Solution solution(soluc);
-        for (bool more = soluc.first(); more; more = soluc.next()) {
-            if (recordKind(solution) != RecordKind::Class)
-                continue;
-            if (auto line = translateClassRecord(solution, lookups, &report))
-                result.addGroupLine(state_.templateCode, *line);
-        }
-
-        result.openDutySection();
-        for (bool more = soluc.first(); more; more = soluc.next()) {
-            if (recordKind(solution) != RecordKind::Duty)
-                continue;
-            if (auto line = translateDutyRecord(solution, lookups, &report))
-                result.addDutyLine(state_.templateCode, *line);
-        }
-
-        tables.close();
-
-        result.save(resultFileName(state_.xmlFileName));
-        if (facts) {
-            facts->end();
-            facts->resultWritten = true;
-            facts->resultFile = platform::pathText(resultFileName(state_.xmlFileName));
-        }
+    writeResult(*document, report);
+    if (facts) {
+        facts->end();
+        facts->resultWritten = true;
+        facts->resultFile = platform::pathText(resultFileName(state_.xmlFileName));
     }
 
     state_.transferResult = 1;
     ui_.completed(kFinished);
     return run::RunOutcome::Completed;
+}
+
+bool ImportRun::inputsExist() {
+    std::vector<fs::path> missing;
+    if (!isExistingFile(state_.xmlFileName))
+        missing.push_back(state_.xmlFileName);
+    if (!folder_.exists("SOLUC.DBF"))
+        missing.push_back(folder_.pathFor("SOLUC.DBF"));
+    if (missing.empty())
+        return true;
+    if (run::RunFacts* facts = run::factsOf(state_.observer)) {
+        if (!isExistingFile(state_.xmlFileName))
+            facts->missingFiles.push_back(
+                state_.xmlFileName.empty()
+                    ? std::string("el archivo XML de ITACA (no se eligió ninguno)")
+                    : "el archivo XML de ITACA " + platform::pathText(state_.xmlFileName));
+        if (!folder_.exists("SOLUC.DBF"))
+            facts->missingFiles.push_back("el horario de Horvex, SOLUC.DBF, en la carpeta de "
+                                          "trabajo " +
+                                          platform::pathText(folder_.dir()));
+    }
+    ui_.inputMissing(kInputMissing, missing);
+    if (state_.embedded)
+        state_.transferResult = -1;
+    return false;
+}
+
+void ImportRun::chooseTemplate(const std::shared_ptr<itaca::ItacaDocument>& document) {
+    // In import mode the chooser proposes the template of the current DIASHORAST and holds that
+    // table open until it is done.
+    std::optional<Table> proposedFrom;
+    auto proposal = [this, &proposedFrom]() -> std::string {
+        proposedFrom.reset();
+        proposedFrom.emplace(Table::open(folder_, "DIASHORAST"));
+        return proposedFrom->first() ? proposedFrom->text("PLANTILLA") : std::string();
+    };
+    itaca::TemplateChooser chooser(itaca::TemplateChooser::Mode::Import, document, state_.language,
+                                   proposal);
+    ui_.showChooser(chooser);
+    if (proposedFrom)
+        proposedFrom->close();
+    proposedFrom.reset();
+
+    itaca::ChooserResult chosen = chooser.result();
+    state_.templateCode = std::move(chosen.templateCode);
+    state_.periodList = std::move(chosen.periods);
+    if (run::RunFacts* facts = run::factsOf(state_.observer)) {
+        facts->templateChosen = true;
+        facts->templateCode = text::toUtf8(state_.templateCode);
+    }
+}
+
+void ImportRun::rebuildDayHourSlots(const run::StepReport& report) {
+    if (state_.periodList.empty())
+        report.write("plantilla_sin_sesiones", causes::templateWithoutPeriods,
+                     [&](run::EventBuffers& t) {
+                         t.value.shown(state_.templateCode);
+                         t.location << "plantilla " << t.value;
+                         t.message << "no tiene sesiones de lunes; DIASHORAST queda vacía y "
+                                      "ningún registro da línea";
+                     });
+    // DIASHORAST is rebuilt and then filled: held meanwhile, it is written once, filled.
+    worktables::HeldTables held(folder_);
+    horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,
+                              state_.observer);
+    held.finish();
+    if (run::RunFacts* facts = run::factsOf(state_.observer))
+        facts->dayHourSlotsRebuilt = true;
+}
+
+void ImportRun::writeResult(itaca::ItacaDocument& document, const run::StepReport& report) {
+    // The hourglass shows from opening the tables until the result is saved.
+    const run::BusyGuard busy(ui_);
+
+    RunTables tables(folder_);
+    const LookupTables lookups = tables.lookups();
+
+    ResultDocument result(document, currentExportTimestamp());
+
+    result.openGroupSection();
+    Table& soluc = tables.soluc;
+    const Solution solution(soluc);
+    for (bool more = soluc.first(); more; more = soluc.next()) {
+        if (recordKind(solution) != RecordKind::Class)
+            continue;
+        if (auto line = translateClassRecord(solution, lookups, &report))
+            result.addGroupLine(state_.templateCode, *line);
+    }
+
+    result.openDutySection();
+    for (bool more = soluc.first(); more; more = soluc.next()) {
+        if (recordKind(solution) != RecordKind::Duty)
+            continue;
+        if (auto line = translateDutyRecord(solution, lookups, &report))
+            result.addDutyLine(state_.templateCode, *line);
+    }
+
+    tables.close();
+
+    result.save(resultFileName(state_.xmlFileName));
 }
 
 fs::path resultFileName(const fs::path& xmlFileName) {
