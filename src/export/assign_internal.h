@@ -41,6 +41,7 @@ struct AsigtFields {
 // The fields of a GRUPOST group that its class rows copy.
 struct GroupFields {
     std::string turno, nivel, curso, grupo;
+    bool operator==(const GroupFields&) const = default;
 };
 
 // What a class row of ASIGT holds besides its constants (SESIONES, CTAREA).

@@ -11,6 +11,7 @@
 #include "text/text.h"
 #include "worktables/table.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -111,12 +112,18 @@ private:
 const std::optional<std::string>& codeFor(AnswersByText<std::optional<std::string>>& codes,
                                           Table& table, Table::Field key, Table::Field code,
                                           std::string_view value) {
-    if (const std::optional<std::string>* known = codes.find(value))
+    // Fast path: the answer kept for this text. Plain equivalent: the lookup itself, which a
+    // debug build makes again and compares (PROFT and AULAT do not change in this step).
+    const auto lookUp = [&]() -> std::optional<std::string> {
+        std::string scratch;
+        return table.locate({{key, value}}) ? std::optional<std::string>(table.text(code, scratch))
+                                            : std::nullopt;
+    };
+    if (const std::optional<std::string>* known = codes.find(value)) {
+        assert(*known == lookUp());
         return *known;
-    std::string scratch;
-    return codes.add(value, table.locate({{key, value}})
-                                ? std::optional<std::string>(table.text(code, scratch))
-                                : std::nullopt);
+    }
+    return codes.add(value, lookUp());
 }
 
 // Fits the class rows of ASIGT to the group timetable of the chosen template, line by line, then
@@ -234,13 +241,21 @@ std::uint32_t GroupTimetableFitter::baseRowOf(const Line& values) {
         .append(values.course)
         .append("\x1f")
         .append(values.group);
-    if (const std::uint32_t* known = baseRows_.find(classKey_))
+    // Fast path: the row kept for this class. Plain equivalent: the lookup, which a debug build
+    // makes again and compares (appended rows come after every base row and nothing is deleted
+    // before the end, so the first row found does not change).
+    const auto lookUp = [&]() -> std::uint32_t {
+        return asigt_.locate({{f_.clave, values.group},
+                              {f_.claveCurso, values.course},
+                              {f_.asigItaca, values.subject}})
+                   ? asigt_.recNo()
+                   : 0;
+    };
+    if (const std::uint32_t* known = baseRows_.find(classKey_)) {
+        assert(*known == lookUp());
         return *known;
-    return baseRows_.add(classKey_, asigt_.locate({{f_.clave, values.group},
-                                                   {f_.claveCurso, values.course},
-                                                   {f_.asigItaca, values.subject}})
-                                        ? asigt_.recNo()
-                                        : 0);
+    }
+    return baseRows_.add(classKey_, lookUp());
 }
 
 void GroupTimetableFitter::countOnRows(const itaca::Element& line, const Line& values,
@@ -299,17 +314,22 @@ void GroupTimetableFitter::countOnRows(const itaca::Element& line, const Line& v
 
 const std::optional<assign::GroupFields>&
 GroupTimetableFitter::groupFieldsOf(const std::string& cgrup) {
-    if (const std::optional<assign::GroupFields>* known = groupFields_.find(cgrup))
-        return *known;
-    std::optional<assign::GroupFields> read;
-    if (grupos_.locate({{grupoAbrev_, cgrup}})) {
+    // Fast path: the fields kept for this group. Plain equivalent: reading them again, which a
+    // debug build does and compares (GRUPOST does not change in this step).
+    const auto read = [&]() -> std::optional<assign::GroupFields> {
+        if (!grupos_.locate({{grupoAbrev_, cgrup}}))
+            return std::nullopt;
         std::string scratch;
-        read = assign::GroupFields{.turno = std::string(grupos_.text(grupoTurno_, scratch)),
+        return assign::GroupFields{.turno = std::string(grupos_.text(grupoTurno_, scratch)),
                                    .nivel = std::string(grupos_.text(grupoNivel_, scratch)),
                                    .curso = std::string(grupos_.text(grupoCurso_, scratch)),
                                    .grupo = std::string(grupos_.text(grupoGrupo_, scratch))};
+    };
+    if (const std::optional<assign::GroupFields>* known = groupFields_.find(cgrup)) {
+        assert(*known == read());
+        return *known;
     }
-    return groupFields_.add(cgrup, std::move(read));
+    return groupFields_.add(cgrup, read());
 }
 
 std::string_view GroupTimetableFitter::teacherOf(const itaca::Element& line, std::string_view dni) {

@@ -3,6 +3,8 @@
 #include "import/report_causes.h"
 #include "text/text.h"
 
+#include <cassert>
+
 namespace pelmira::importing {
 
 using worktables::Table;
@@ -36,16 +38,22 @@ namespace {
 const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, const char* key,
                                   std::string_view value,
                                   std::initializer_list<const char*> fields) {
-    auto it = cache.find(value);
-    if (it != cache.end())
+    // Fast path: the answer kept for this text. Plain equivalent: the lookup itself, which a
+    // debug build makes again and compares (the lookup tables do not change during the walks).
+    const auto read = [&] {
+        LookupTables::Found found;
+        if (table.locate({{key, value}})) {
+            found.emplace();
+            for (const char* f : fields)
+                found->push_back(table.text(f));
+        }
+        return found;
+    };
+    if (const auto it = cache.find(value); it != cache.end()) {
+        assert(it->second == read());
         return it->second;
-    LookupTables::Found found;
-    if (table.locate({{key, value}})) {
-        found.emplace();
-        for (const char* f : fields)
-            found->push_back(table.text(f));
     }
-    return cache.emplace(std::string(value), std::move(found)).first->second;
+    return cache.emplace(std::string(value), read()).first->second;
 }
 
 // Tells `report` (when there is one) about the current record: `message` writes the text and
