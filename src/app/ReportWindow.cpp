@@ -192,8 +192,7 @@ void TInforme::unfold(QTreeWidgetItem* item) {
 }
 
 void TInforme::fillHead() {
-    auto* head =
-        new QTreeWidgetItem(TreeResumen, {QString::fromUtf8("Datos de la transformación")});
+    auto* head = new QTreeWidgetItem(TreeResumen, {qs(run::words::kHeadItems)});
     setBoldItem(head);
     for (const run::HeadItem& item : model_.head.items)
         new QTreeWidgetItem(head, {qs(item.label) + QStringLiteral(": ") + qs(item.value)});
@@ -201,43 +200,28 @@ void TInforme::fillHead() {
 
 void TInforme::fillSummary() {
     const auto& events = report_.events();
-    const auto group = [&](std::string_view heading, const std::vector<run::SummaryLine>& lines,
-                           bool open) {
-        if (lines.empty())
-            return;
-        auto* item = new QTreeWidgetItem(TreeResumen, {qs(heading)});
+    if (model_.toFix.empty() && model_.events > 0)
+        new QTreeWidgetItem(TreeResumen, {qs(run::words::kNothingToFix)});
+    for (const run::SummaryGroup& group : model_.groups) {
+        auto* item = new QTreeWidgetItem(TreeResumen, {qs(group.heading)});
         setBoldItem(item);
-        for (const run::SummaryLine& line : lines) {
+        for (const run::SummaryLine& line : group.lines) {
             std::vector<const run::ReportEvent*> ofLine;
             ofLine.reserve(line.events.size());
             for (const std::size_t i : line.events)
                 ofLine.push_back(&events[i]);
             foldedItem(item, qs(line.text), std::move(ofLine));
         }
-        item->setExpanded(open);
-    };
-    std::vector<run::SummaryLine> itaca, horvex;
-    for (const run::SummaryLine& line : model_.toFix)
-        (line.place == run::FixPlace::Horvex ? horvex : itaca).push_back(line);
-    if (model_.toFix.empty() && model_.events > 0)
-        new QTreeWidgetItem(TreeResumen, {QString::fromUtf8("Nada que corregir.")});
-    group(run::fixHeading(run::FixPlace::Itaca), itaca, true);
-    group(run::fixHeading(run::FixPlace::Horvex), horvex, true);
-    group(run::rulesHeading(), model_.rules, false);
-    group(run::answersHeading(), model_.answers, false);
+        item->setExpanded(!group.folded);
+    }
 }
 
 void TInforme::fillDetails() {
     for (const run::ReportStepBlock& step : model_.details) {
-        auto* stepItem = new QTreeWidgetItem(
-            TreeDetalle, {qs(run::stepTitle(step.step)) + QStringLiteral(" (") +
-                          qs(run::noticeCount(step.count())) + QStringLiteral(")")});
+        auto* stepItem = new QTreeWidgetItem(TreeDetalle, {qs(run::words::stepHeading(step))});
         setBoldItem(stepItem);
         for (const run::ReportKindBlock& kind : step.kinds)
-            foldedItem(stepItem,
-                       qs(run::kindHeading(kind.kind)) + QStringLiteral(": ") +
-                           QString::number(kind.events.size()),
-                       kind.events);
+            foldedItem(stepItem, qs(run::words::kindLine(kind)), kind.events);
     }
 }
 

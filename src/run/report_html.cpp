@@ -42,24 +42,6 @@ std::string htmlEscaped(std::string_view text) {
     return out;
 }
 
-namespace {
-
-void summaryGroup(std::string& out, std::string_view heading, const std::vector<SummaryLine>& lines,
-                  bool folded) {
-    if (lines.empty())
-        return;
-    if (folded)
-        out += "<details>\n<summary><strong>" + htmlEscaped(heading) + "</strong> (" +
-               std::to_string(lines.size()) + ")</summary>\n<ul>\n";
-    else
-        out += "<h3>" + htmlEscaped(heading) + "</h3>\n<ul>\n";
-    for (const SummaryLine& line : lines)
-        out += "<li>" + htmlEscaped(line.text) + "</li>\n";
-    out += folded ? "</ul>\n</details>\n" : "</ul>\n";
-}
-
-} // namespace
-
 std::string formatReportHtml(const ReportModel& model) {
     const std::string heading = htmlEscaped(model.head.title);
     std::string out = "<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -75,40 +57,35 @@ std::string formatReportHtml(const ReportModel& model) {
                htmlEscaped(item.value) + "</td></tr>\n";
     out += "</table>\n";
 
-    if (model.events == 0) {
-        out += model.head.completed
-                   ? "<p>Sin avisos: no se ha descartado, recortado ni dejado vacío nada.</p>\n"
-                   : "<p>Hasta donde llegó, no se había descartado, recortado ni dejado vacío "
-                     "nada.</p>\n";
-        out += "</body>\n</html>\n";
-        return out;
+    if (model.events == 0)
+        return out + "<p>" + htmlEscaped(model.nothingReported) + "</p>\n</body>\n</html>\n";
+
+    out += "<h2>" + htmlEscaped(words::kSummary) + "</h2>\n";
+    if (model.toFix.empty())
+        out += "<p>" + htmlEscaped(words::kNothingToFix) + "</p>\n";
+    for (const SummaryGroup& group : model.groups) {
+        if (group.folded)
+            out += "<details>\n<summary><strong>" + htmlEscaped(group.heading) + "</strong> (" +
+                   std::to_string(group.lines.size()) + ")</summary>\n<ul>\n";
+        else
+            out += "<h3>" + htmlEscaped(group.heading) + "</h3>\n<ul>\n";
+        for (const SummaryLine& line : group.lines)
+            out += "<li>" + htmlEscaped(line.text) + "</li>\n";
+        out += group.folded ? "</ul>\n</details>\n" : "</ul>\n";
     }
 
-    out += "<h2>Resumen</h2>\n";
-    if (model.toFix.empty())
-        out += "<p>Nada que corregir.</p>\n";
-    std::vector<SummaryLine> itaca, horvex;
-    for (const SummaryLine& line : model.toFix)
-        (line.place == FixPlace::Horvex ? horvex : itaca).push_back(line);
-    summaryGroup(out, fixHeading(FixPlace::Itaca), itaca, false);
-    summaryGroup(out, fixHeading(FixPlace::Horvex), horvex, false);
-    summaryGroup(out, rulesHeading(), model.rules, true);
-    summaryGroup(out, answersHeading(), model.answers, true);
-
-    out += "<h2>Detalle</h2>\n";
+    out += "<h2>" + htmlEscaped(words::kDetails) + "</h2>\n";
     for (const auto& step : model.details) {
-        out += "<details>\n<summary>" + htmlEscaped(stepTitle(step.step)) + " (" +
-               noticeCount(step.count()) + ")</summary>\n";
+        out += "<details>\n<summary>" + htmlEscaped(words::stepHeading(step)) + "</summary>\n";
         for (const auto& k : step.kinds) {
-            out += "<details>\n<summary>" + htmlEscaped(kindHeading(k.kind)) + ": " +
-                   std::to_string(k.events.size()) + "</summary>\n<ul>\n";
+            out += "<details>\n<summary>" + htmlEscaped(words::kindLine(k)) + "</summary>\n<ul>\n";
             for (const auto* e : k.events)
                 out += "<li>" + htmlEscaped(e->line()) + "</li>\n";
             out += "</ul>\n</details>\n";
         }
         out += "</details>\n";
     }
-    out += "<p>Total: " + noticeCount(model.events) + ".</p>\n</body>\n</html>\n";
+    out += "<p>" + htmlEscaped(words::total(model.events)) + "</p>\n</body>\n</html>\n";
     return out;
 }
 

@@ -341,10 +341,43 @@ ReportModel buildReportModel(const RunReport& report, ReportRun run, const RunEn
     // ITACA's causes first, then Horvex's, each as summarize() ordered them.
     std::stable_sort(model.toFix.begin(), model.toFix.end(),
                      [](const SummaryLine& a, const SummaryLine& b) { return a.place < b.place; });
+    for (const FixPlace place : {FixPlace::Itaca, FixPlace::Horvex}) {
+        SummaryGroup group{std::string(fixHeading(place)), {}, false};
+        for (const SummaryLine& line : model.toFix)
+            if (line.place == place)
+                group.lines.push_back(line);
+        if (!group.lines.empty())
+            model.groups.push_back(std::move(group));
+    }
+    if (!model.rules.empty())
+        model.groups.push_back({std::string(rulesHeading()), model.rules, true});
+    if (!model.answers.empty())
+        model.groups.push_back({std::string(answersHeading()), model.answers, true});
     model.details = reportDetails(report.events());
     model.events = report.events().size();
+    if (model.events == 0)
+        model.nothingReported =
+            model.head.completed
+                ? "Sin avisos: no se ha descartado, recortado ni dejado vacío nada."
+                : "Hasta donde llegó, no se había descartado, recortado ni dejado vacío nada.";
     return model;
 }
+
+namespace words {
+
+std::string total(std::size_t events) {
+    return "Total: " + noticeCount(events) + ".";
+}
+
+std::string stepHeading(const ReportStepBlock& step) {
+    return std::string(stepTitle(step.step)) + " (" + noticeCount(step.count()) + ")";
+}
+
+std::string kindLine(const ReportKindBlock& kind) {
+    return std::string(kindHeading(kind.kind)) + ": " + std::to_string(kind.events.size());
+}
+
+} // namespace words
 
 std::string closingLine(const ReportModel& model) {
     const std::size_t n = model.toFix.size();

@@ -47,14 +47,41 @@ struct ReportHead {
     std::vector<HeadItem> items;      // file, centre, template, answers, language, date, version
 };
 
+// One group of the summary as every view shows it: its heading, its lines, and whether it
+// starts folded (what needs no fix does).
+struct SummaryGroup {
+    std::string heading;
+    std::vector<SummaryLine> lines;
+    bool folded = false;
+};
+
 struct ReportModel {
     ReportHead head;
     std::vector<SummaryLine> toFix;   // headline: toFix.size()
     std::vector<SummaryLine> rules;   // what the exchange does not carry by its own rules
     std::vector<SummaryLine> answers; // what follows from the answers and the template
+    // The summary's groups in the order shown, the empty ones left out: to fix in ITACA, to fix
+    // in Horvex, the exchange's rules, the answers.
+    std::vector<SummaryGroup> groups;
     std::vector<ReportStepBlock> details;
     std::size_t events = 0;
+    // What the report says when it has no event ("Sin avisos: ..."); empty when it has some.
+    std::string nothingReported;
 };
+
+// The fixed words of the report's layout, the same in every view.
+namespace words {
+inline constexpr std::string_view kSummary = "Resumen";
+inline constexpr std::string_view kDetails = "Detalle";
+inline constexpr std::string_view kNothingToFix = "Nada que corregir.";
+inline constexpr std::string_view kHeadItems = "Datos de la transformación";
+// "Total: 12 avisos."
+std::string total(std::size_t events);
+// "Aulas (7 avisos)"
+std::string stepHeading(const ReportStepBlock& step);
+// "Aulas que no están en AULAT: 254"
+std::string kindLine(const ReportKindBlock& kind);
+} // namespace words
 
 ReportModel buildReportModel(const RunReport& report, ReportRun run, const RunEnd& end);
 
