@@ -4,17 +4,27 @@
 
 #include "worktables/table.h"
 
+#include <cstddef>
+
 namespace pelmira::horvex::schemas {
 
 using worktables::FieldType;
 using worktables::Schema;
 
+// The widths of the fields that the export looks values up by and checks them against: an
+// ITACA code in ASIGNOMT, a group's abbreviation and key in GRUPOST, and a DNI in PROFT.
+inline constexpr std::size_t kCodeWidth = 10;
+inline constexpr std::size_t kDniWidth = 14;
+
 inline const Schema& asignomt() {
     static const Schema s{
-        {"COD", FieldType::Text, 10},         {"CODLARGO", FieldType::Text, 10},
-        {"NOMBRE", FieldType::Text, 80},      {"MATERIA", FieldType::Text, 8},
-        {"CODTAREA", FieldType::Text, 12},    {"ESTAREA", FieldType::Logical},
-        {"ABREV_ITACA", FieldType::Text, 10},
+        {"COD", FieldType::Text, 10},
+        {"CODLARGO", FieldType::Text, 10},
+        {"NOMBRE", FieldType::Text, 80},
+        {"MATERIA", FieldType::Text, 8},
+        {"CODTAREA", FieldType::Text, 12},
+        {"ESTAREA", FieldType::Logical},
+        {"ABREV_ITACA", FieldType::Text, kCodeWidth},
     };
     return s;
 }
@@ -22,7 +32,7 @@ inline const Schema& asignomt() {
 inline const Schema& proft() {
     static const Schema s{
         {"ABREV", FieldType::Text, 10},      {"NOMBRE", FieldType::Text, 80},
-        {"DEPART", FieldType::Text, 40},     {"DNI", FieldType::Text, 14},
+        {"DEPART", FieldType::Text, 40},     {"DNI", FieldType::Text, kDniWidth},
         {"X_EMPLEADO", FieldType::Text, 10}, {"F_TOMAPOS", FieldType::Text, 10},
         {"ENSENANZA", FieldType::Text, 5},
     };
@@ -49,11 +59,11 @@ inline const Schema& cursost() {
 
 inline const Schema& grupost() {
     static const Schema s{
-        {"ABREV", FieldType::Text, 10},      {"TURNO", FieldType::Text, 1},
-        {"NIVEL", FieldType::Text, 5},       {"CURSO", FieldType::Text, 3},
-        {"GRUPO", FieldType::Text, 2},       {"CLAVE", FieldType::Text, 10},
-        {"CLAVECURSO", FieldType::Text, 10}, {"DESCRIP", FieldType::Text, 80},
-        {"ENSENANZA", FieldType::Text, 10},  {"TUTOR", FieldType::Text, 10},
+        {"ABREV", FieldType::Text, kCodeWidth}, {"TURNO", FieldType::Text, 1},
+        {"NIVEL", FieldType::Text, 5},          {"CURSO", FieldType::Text, 3},
+        {"GRUPO", FieldType::Text, 2},          {"CLAVE", FieldType::Text, kCodeWidth},
+        {"CLAVECURSO", FieldType::Text, 10},    {"DESCRIP", FieldType::Text, 80},
+        {"ENSENANZA", FieldType::Text, 10},     {"TUTOR", FieldType::Text, 10},
     };
     return s;
 }
