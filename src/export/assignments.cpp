@@ -21,6 +21,7 @@ namespace pelmira::exporting {
 
 namespace {
 
+using horvex::schemas::kCodeWidth;
 using worktables::Table;
 
 // A group as its class rows name and copy it.
@@ -34,11 +35,12 @@ struct CourseGroup {
 std::unordered_map<std::string, std::vector<CourseGroup>> groupsByCourse(Table& grupos) {
     std::unordered_map<std::string, std::vector<CourseGroup>> byCourse;
     for (bool more = grupos.first(); more; more = grupos.next()) {
-        byCourse[grupos.text("CLAVECURSO")].push_back(
-            {grupos.text("ABREV"),
-             grupos.text("CLAVE"),
-             {grupos.text("TURNO"), grupos.text("NIVEL"), grupos.text("CURSO"),
-              grupos.text("GRUPO")}});
+        byCourse[grupos.text("CLAVECURSO")].push_back({.abrev = grupos.text("ABREV"),
+                                                       .clave = grupos.text("CLAVE"),
+                                                       .fields = {.turno = grupos.text("TURNO"),
+                                                                  .nivel = grupos.text("NIVEL"),
+                                                                  .curso = grupos.text("CURSO"),
+                                                                  .grupo = grupos.text("GRUPO")}});
     }
     return byCourse;
 }
@@ -55,6 +57,143 @@ std::uint64_t maxRecords(const Table& table) {
     return ((std::uint64_t(1) << 31) - 1 - header - endOfFile) / recordLength;
 }
 
+// The attribute of a contenido that holds its name in the selected language; null for a
+// language that has none.
+const char* nameAttribute(const std::string& language) {
+    if (language == text::kCastilian)
+        return "nombre_cas";
+    if (language == text::kValencian)
+        return "nombre_val";
+    return nullptr;
+}
+
+// A contenido's subject as ASIGNOMT gives it.
+struct SubjectFound {
+    std::string subject;   // its Horvex code, empty when not found
+    std::string triedName; // the name looked up when the code was not found
+    bool nameTried = false;
+};
+
+// Writes the base rows of ASIGT, contenido by contenido: the contenido's subject for every group
+// of its course, with the default load and neither teacher nor room. While an observer listens,
+// notes which subjects of which courses gave rows and why the others gave none.
+class BaseRows {
+public:
+    BaseRows(Table& asigt, Table& grupos, Table& asignomt, const std::string& language,
+             const run::StepReport& report, ReportMemo* notes)
+        : asigt_(asigt), asignomt_(asignomt), language_(language), report_(report), notes_(notes),
+          byCourse_(groupsByCourse(grupos)), nameAttribute_(nameAttribute(language)),
+          limit_(maxRecords(asigt)), row_(asigt) {}
+
+    void write(const itaca::Element& contenido) {
+        const std::string course = contenido.attr("curso");
+        const std::string code = contenido.attr("codigo");
+        const SubjectFound found = subjectOf(contenido, code);
+        const auto where = [&] { return run::elementAt("contenido", contenido.position(), code); };
+        if (found.subject.empty()) {
+            reportSubjectMissing(code, course, found, where);
+            return;
+        }
+        const auto groups = byCourse_.find(course);
+        if (groups == byCourse_.end()) {
+            reportNoGroups(code, course, where);
+            return;
+        }
+        if (report_.on()) {
+            notes_->subjectWithRows[subjectKey(code, course)] = true;
+            reportCut(report_, asigt_, "CLAVECURSO", course, where);
+            reportCut(report_, asigt_, "ASIG_ITACA", code, where);
+        }
+        checkRoom(contenido, groups->second.size());
+        for (const auto& group : groups->second)
+            assign::appendClassRow(asigt_, row_,
+                                   {.subject = found.subject,
+                                    .teacher = "",
+                                    .groupAbrev = group.abrev,
+                                    .room = "",
+                                    .group = group.fields,
+                                    .periods = 4,
+                                    .groupKey = group.clave,
+                                    .courseKey = course,
+                                    .itacaCode = code});
+    }
+
+private:
+    // The subject's Horvex code: by its ITACA code, else by its name in the selected language. A
+    // row found with a blank COD counts as not found.
+    SubjectFound subjectOf(const itaca::Element& contenido, const std::string& code) {
+        SubjectFound found;
+        if (asignomt_.locate({{"ABREV_ITACA", code}}))
+            found.subject = asignomt_.text("COD");
+        if (found.subject.empty() && nameAttribute_) {
+            found.triedName = contenido.attr(nameAttribute_);
+            found.nameTried = true;
+            if (asignomt_.locate({{"NOMBRE", found.triedName}}))
+                found.subject = asignomt_.text("COD");
+        }
+        return found;
+    }
+
+    template <class Where>
+    void reportSubjectMissing(const std::string& code, const std::string& course,
+                              const SubjectFound& found, const Where& where) {
+        report_.emit("contenido_sin_asignomt", [&] {
+            const bool tooLong = code.size() > kCodeWidth;
+            std::string why = "no da filas en ASIGT, el código no está en ASIGNOMT";
+            if (tooLong)
+                why += " (ASIGNOMT guarda solo " + std::to_string(kCodeWidth) +
+                       " caracteres del código)";
+            why += found.nameTried ? " ni tampoco su nombre " + run::shown(found.triedName)
+                                   : std::string(" y no se busca por nombre con el idioma ") +
+                                         text::toUtf8(language_);
+            notes_->subjectWithoutRows.emplace(subjectKey(code, course),
+                                               NoRowsWhy{"el contenido no está en ASIGNOMT",
+                                                         &causes::lineSubjectNotInNames,
+                                                         run::shown(code)});
+            return run::EventText{.location = where(),
+                                  .message = why,
+                                  .cause = tooLong ? &causes::subjectCodeTooLong
+                                                   : &causes::subjectNotInNames,
+                                  .value = run::shown(code)};
+        });
+    }
+
+    template <class Where>
+    void reportNoGroups(const std::string& code, const std::string& course, const Where& where) {
+        report_.emit("contenido_sin_grupos", [&] {
+            notes_->subjectWithoutRows.emplace(
+                subjectKey(code, course),
+                NoRowsWhy{"ningún grupo de GRUPOST es del curso " + run::shown(course),
+                          &causes::lineCourseWithoutGroups, run::shown(course)});
+            return run::EventText{
+                .location = where(),
+                .message = "no da filas en ASIGT, ningún grupo de GRUPOST tiene CLAVECURSO " +
+                           run::shown(course),
+                .cause = &causes::subjectWithoutGroups,
+                .value = run::shown(course)};
+        });
+    }
+
+    // Stops the run before the rows of a contenido would take ASIGT past what a dBase file holds.
+    void checkRoom(const itaca::Element& contenido, std::size_t rows) const {
+        if (asigt_.recordCount() + rows > limit_)
+            throw Error("La tabla ASIGT no cabe en un archivo dBase: el contenido " +
+                        std::to_string(contenido.position()) +
+                        " de /centro/contenidos la llevaría a más de " + std::to_string(limit_) +
+                        " filas.");
+    }
+
+    Table& asigt_;
+    Table& asignomt_;
+    const std::string& language_;
+    const run::StepReport& report_;
+    ReportMemo* notes_; // only while an observer listens
+    const std::unordered_map<std::string, std::vector<CourseGroup>> byCourse_;
+    const char* nameAttribute_;
+    const std::uint64_t limit_;
+    const assign::AsigtFields row_;
+};
+
 } // namespace
 
 void ExportRun::BuildAssignments() {
@@ -66,106 +205,26 @@ void ExportRun::BuildAssignments() {
 
     const auto contenidos = document.select("/centro/contenidos/contenido");
     const run::StepReport report(state_.observer, "BuildAssignments");
-    if (report.on()) {
-        memo().assignmentsBuilt = true;
-        memo().contenidosRead = contenidos.count() >= 2;
-        memo().subjectWithoutRows.clear();
-        memo().subjectWithRows.clear();
-        memo().subjectWithRows.reserve(contenidos.count());
+    ReportMemo* const notes = report.on() ? &memo() : nullptr;
+    if (notes) {
+        notes->assignmentsBuilt = true;
+        notes->contenidosRead = contenidos.count() >= 2;
+        notes->subjectWithoutRows.clear();
+        notes->subjectWithRows.clear();
+        notes->subjectWithRows.reserve(contenidos.count());
     }
     if (contenidos.count() == 1)
         report.emit("seccion_insuficiente", [] {
-            return run::EventText{"contenidos",
-                                  "tiene un solo elemento; ASIGT queda sin filas",
-                                  &causes::smallSection,
-                                  {},
-                                  "contenidos tiene un solo elemento; ASIGT queda sin filas"};
+            return run::EventText{.location = "contenidos",
+                                  .message = "tiene un solo elemento; ASIGT queda sin filas",
+                                  .cause = &causes::smallSection,
+                                  .subject =
+                                      "contenidos tiene un solo elemento; ASIGT queda sin filas"};
         });
     if (contenidos.count() >= 2) {
-        const auto byCourse = groupsByCourse(grupos);
-        const bool castilian = state_.language == text::kCastilian;
-        const bool valencian = state_.language == text::kValencian;
-        const std::uint64_t limit = maxRecords(asigt);
-        const assign::AsigtFields row(asigt);
-
-        for (std::size_t i = 0; i < contenidos.count(); ++i) {
-            const auto contenido = contenidos.item(i);
-            const std::string course = contenido.attr("curso");
-            const std::string code = contenido.attr("codigo");
-
-            // The subject's Horvex code: by its ITACA code, else by its name in the selected
-            // language. A row found with a blank COD counts as not found.
-            std::string subject;
-            std::string triedName; // the name looked up when the code was not found
-            bool nameTried = false;
-            if (asignomt.locate({{"ABREV_ITACA", code}}))
-                subject = asignomt.text("COD");
-            if (subject.empty() && castilian) {
-                triedName = contenido.attr("nombre_cas");
-                nameTried = true;
-                if (asignomt.locate({{"NOMBRE", triedName}}))
-                    subject = asignomt.text("COD");
-            }
-            if (subject.empty() && valencian) {
-                triedName = contenido.attr("nombre_val");
-                nameTried = true;
-                if (asignomt.locate({{"NOMBRE", triedName}}))
-                    subject = asignomt.text("COD");
-            }
-            const auto where = [&] {
-                return run::elementAt("contenido", contenido.position(), code);
-            };
-            if (subject.empty()) {
-                report.emit("contenido_sin_asignomt", [&] {
-                    std::string why = "no da filas en ASIGT, el código no está en ASIGNOMT";
-                    if (code.size() > 10)
-                        why += " (ASIGNOMT guarda solo 10 caracteres del código)";
-                    why += nameTried ? " ni tampoco su nombre " + run::shown(triedName)
-                                     : std::string(" y no se busca por nombre con el idioma ") +
-                                           text::toUtf8(state_.language);
-                    memo().subjectWithoutRows.emplace(subjectKey(code, course),
-                                                      NoRowsWhy{"el contenido no está en ASIGNOMT",
-                                                                &causes::lineSubjectNotInNames,
-                                                                run::shown(code)});
-                    return run::EventText{where(), why,
-                                          code.size() > 10 ? &causes::subjectCodeTooLong
-                                                           : &causes::subjectNotInNames,
-                                          run::shown(code)};
-                });
-                continue;
-            }
-
-            const auto groups = byCourse.find(course);
-            if (groups == byCourse.end()) {
-                report.emit("contenido_sin_grupos", [&] {
-                    memo().subjectWithoutRows.emplace(
-                        subjectKey(code, course),
-                        NoRowsWhy{"ningún grupo de GRUPOST es del curso " + run::shown(course),
-                                  &causes::lineCourseWithoutGroups, run::shown(course)});
-                    return run::EventText{where(),
-                                          "no da filas en ASIGT, ningún grupo de GRUPOST tiene "
-                                          "CLAVECURSO " +
-                                              run::shown(course),
-                                          &causes::subjectWithoutGroups, run::shown(course)};
-                });
-                continue;
-            }
-            if (report.on()) {
-                memo().subjectWithRows[subjectKey(code, course)] = true;
-                reportCut(report, asigt, "CLAVECURSO", course, where);
-                reportCut(report, asigt, "ASIG_ITACA", code, where);
-            }
-            if (asigt.recordCount() + groups->second.size() > limit)
-                throw Error("La tabla ASIGT no cabe en un archivo dBase: el contenido " +
-                            std::to_string(contenido.position()) +
-                            " de /centro/contenidos la llevaría a más de " + std::to_string(limit) +
-                            " filas.");
-
-            for (const auto& group : groups->second)
-                assign::appendClassRow(
-                    asigt, row,
-                    {subject, "", group.abrev, "", group.fields, 4, group.clave, course, code});
-        }
+        BaseRows rows(asigt, grupos, asignomt, state_.language, report, notes);
+        for (std::size_t i = 0; i < contenidos.count(); ++i)
+            rows.write(contenidos.item(i));
     }
 
     asigt.close();

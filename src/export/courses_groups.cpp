@@ -73,6 +73,10 @@ private:
     std::optional<std::size_t> stop_;
 };
 
+using horvex::schemas::kCodeWidth;
+using horvex::schemas::kDniWidth;
+using worktables::Table;
+
 bool startsWithDigit(std::string_view s) {
     return !s.empty() && s[0] >= '0' && s[0] <= '9';
 }
@@ -85,13 +89,15 @@ public:
     std::string give(const std::string& code) {
         std::string abbrev = code;
         if (list_.contains(abbrev)) {
-            if (abbrev.size() >= 10)
-                abbrev = std::string(text::left(abbrev, 9));
+            // A full-width base leaves room for at least one digit of its number.
+            if (abbrev.size() >= kCodeWidth)
+                abbrev = std::string(text::left(abbrev, kCodeWidth - 1));
             abbrev = list_.numbered(abbrev);
         }
         // Not checked against the list again.
-        if (abbrev.size() > 10)
-            abbrev = std::string(text::left(abbrev, 8)) + std::string(text::right(abbrev, 2));
+        if (abbrev.size() > kCodeWidth)
+            abbrev = std::string(text::left(abbrev, kCodeWidth - 2)) +
+                     std::string(text::right(abbrev, 2));
         list_.insert(abbrev);
         return abbrev;
     }
@@ -115,6 +121,190 @@ std::string levelOf(const FirstMatch& level, const std::string& programme,
     return found.value_or(std::string());
 }
 
+// A row of CURSOST, its texts before the fields cut them.
+struct CourseRow {
+    std::string_view abrev, turno, nivel, curso, clave, estud;
+};
+
+void appendCourse(Table& courses, const CourseRow& row) {
+    courses.append();
+    courses.setText("ABREV", row.abrev);
+    courses.setText("TURNO", row.turno);
+    courses.setText("NIVEL", row.nivel);
+    courses.setText("CURSO", row.curso);
+    courses.setText("CLAVE", row.clave);
+    courses.setText("ESTUD", row.estud);
+    courses.post();
+}
+
+// Writes a course to CURSOST, with the level of its programme and the template's shift. A
+// top-level course counts only when its abbreviation begins with a digit.
+void writeCourse(Table& courses, const itaca::Element& course, const FirstMatch& level,
+                 const std::string& shift, const run::StepReport& report) {
+    const std::string parent = course.attr("padre");
+    const std::string abbrev = course.attr("abreviatura");
+    if (parent.empty() && !startsWithDigit(abbrev)) {
+        report.emit("curso_sin_padre", [&] {
+            return run::EventText{
+                .location = run::elementAt("curso", course.position(), abbrev),
+                .message =
+                    "no se escribe, no tiene padre y su abreviatura no empieza por una cifra",
+                .cause = &causes::courseWithoutParent,
+                .value = run::shown(abbrev)};
+        });
+        return;
+    }
+    const std::string nivel = level.usable() ? levelOf(level, course.attr("ensenanza"), report,
+                                                       "curso", course.position(), abbrev)
+                                             : "";
+    const std::string code = course.attr("codigo");
+    if (report.on()) {
+        const auto where = [&] { return run::elementAt("curso", course.position(), abbrev); };
+        reportCut(report, courses, "NIVEL", nivel, where);
+        reportCut(report, courses, "CLAVE", code, where);
+        reportCut(report, courses, "ESTUD", abbrev, where);
+    }
+    appendCourse(courses, {.abrev = text::left(abbrev, 3),
+                           .turno = shift,
+                           .nivel = nivel,
+                           .curso = text::left(abbrev, 1),
+                           .clave = code,
+                           .estud = abbrev});
+}
+
+// A row of GRUPOST, its texts before the fields cut them.
+struct GroupRow {
+    std::string_view abrev, turno, nivel, curso, grupo, clave, claveCurso, descrip, ensenanza,
+        tutor;
+};
+
+void appendGroup(Table& groups, const GroupRow& row) {
+    groups.append();
+    groups.setText("ABREV", row.abrev);
+    groups.setText("TURNO", row.turno);
+    groups.setText("NIVEL", row.nivel);
+    groups.setText("CURSO", row.curso);
+    groups.setText("GRUPO", row.grupo);
+    groups.setText("CLAVE", row.clave);
+    groups.setText("CLAVECURSO", row.claveCurso);
+    groups.setText("DESCRIP", row.descrip);
+    groups.setText("ENSENANZA", row.ensenanza);
+    groups.setText("TUTOR", row.tutor);
+    groups.post();
+}
+
+// Writes the class groups to GRUPOST, each with the level of its programme, its course from
+// cursos_grupo, its tutor's abbreviation from PROFT and an abbreviation of its own; while an
+// observer listens, notes the codes that more than one group bears.
+class GroupRows {
+public:
+    GroupRows(Table& groups, Table& teachers, const FirstMatch& level,
+              const FirstMatch& courseOfGroup, const run::StepReport& report, ReportMemo* notes)
+        : groups_(groups), teachers_(teachers), level_(level), courseOfGroup_(courseOfGroup),
+          report_(report), notes_(notes) {}
+
+    // Room for the notes on `count` groups.
+    void reserve(std::size_t count) {
+        groupCodes_.reserve(report_, count);
+        if (report_.on())
+            codesSeen_.reserve(count);
+    }
+
+    void write(const itaca::Element& group) {
+        const std::string code = group.attr("codigo");
+        const std::string description = group.attr("nombre");
+        const std::string shift = group.attr("turno");
+        const std::string programme = group.attr("ensenanza");
+        const std::string nivel =
+            levelOf(level_, programme, report_, "grupo", group.position(), code);
+        const auto where = [&] { return run::elementAt("grupo", group.position(), code); };
+        const std::string courseCode = courseOf(code, where);
+        const std::string tutor = tutorOf(group, where);
+        const std::string abbrev = abbreviations_.give(code);
+        const GroupRow row{.abrev = abbrev,
+                           .turno = shift,
+                           .nivel = nivel,
+                           .curso = text::left(code, 1),
+                           .grupo = text::right(code, 1),
+                           .clave = code,
+                           .claveCurso = courseCode,
+                           .descrip = description,
+                           .ensenanza = programme,
+                           .tutor = tutor};
+        if (report_.on())
+            noteForReport(group, code, row, where);
+        appendGroup(groups_, row);
+    }
+
+private:
+    // The course that cursos_grupo links the group to; reports a group it does not name.
+    template <class Where> std::string courseOf(const std::string& code, const Where& where) {
+        const std::optional<std::string> linkedCourse = courseOfGroup_.match(code);
+        if (!linkedCourse && courseOfGroup_.usable())
+            report_.emit("curso_grupo_no_encontrado", [&] {
+                return run::EventText{
+                    .location = where(),
+                    .message = "CLAVECURSO queda vacío, el grupo no está en cursos_grupo",
+                    .cause = &causes::courseOfGroupNotFound,
+                    .value = run::shown(code)};
+            });
+        return linkedCourse.value_or(std::string());
+    }
+
+    // The abbreviation in PROFT of the group's main tutor, else of its second one; reports a
+    // tutor missing from PROFT.
+    template <class Where> std::string tutorOf(const itaca::Element& group, const Where& where) {
+        std::string tutorId = group.attr("tutor_ppal");
+        if (tutorId.empty())
+            tutorId = group.attr("tutor_sec");
+        if (teachers_.locate({{"DNI", tutorId}}))
+            return teachers_.text("ABREV");
+        if (!tutorId.empty())
+            report_.emit("tutor_no_encontrado", [&] {
+                const bool tooLong = tutorId.size() > kDniWidth;
+                std::string why = "TUTOR queda vacío, no hay docente con DNI " +
+                                  text::toUtf8(tutorId) + " en PROFT";
+                if (tooLong)
+                    why +=
+                        " (PROFT guarda solo " + std::to_string(kDniWidth) + " caracteres del DNI)";
+                return run::EventText{.location = where(),
+                                      .message = why,
+                                      .cause = tooLong ? &causes::tutorIdTooLong
+                                                       : &causes::tutorNotFound,
+                                      .value = text::toUtf8(tutorId)};
+            });
+        return std::string();
+    }
+
+    // The texts the group's fields cut, and a code that an earlier group already bears: the
+    // timetable lines of a group whose code is repeated say so.
+    template <class Where>
+    void noteForReport(const itaca::Element& group, const std::string& code, const GroupRow& row,
+                       const Where& where) {
+        reportCut(report_, groups_, "ABREV", row.abrev, where);
+        reportCut(report_, groups_, "NIVEL", row.nivel, where);
+        reportCut(report_, groups_, "CLAVE", row.clave, where);
+        reportCut(report_, groups_, "CLAVECURSO", row.claveCurso, where);
+        reportCut(report_, groups_, "DESCRIP", row.descrip, where);
+        reportCut(report_, groups_, "ENSENANZA", row.ensenanza, where);
+        reportCut(report_, groups_, "TUTOR", row.tutor, where);
+        groupCodes_.add(report_, text::left(code, kCodeWidth), "grupo", group.position(), code,
+                        "código", causes::groupCodeRepeated);
+        if (!codesSeen_.insert(code).second)
+            notes_->repeatedGroupCodes.insert(code);
+    }
+
+    Table& groups_;
+    Table& teachers_;
+    const FirstMatch& level_;
+    const FirstMatch& courseOfGroup_;
+    const run::StepReport& report_;
+    ReportMemo* notes_; // only while an observer listens
+    GroupAbbreviations abbreviations_;
+    run::KeyOwners groupCodes_;
+    std::unordered_set<std::string> codesSeen_; // only while an observer listens
+};
+
 } // namespace
 
 void ExportRun::BuildCoursesAndGroups() {
@@ -123,143 +313,39 @@ void ExportRun::BuildCoursesAndGroups() {
     // Table::rebuild deletes each table's old .DBF and .MDX itself, and only after it has taken
     // the old table's lock: deleting the files here first would remove a table that Horvex or
     // another run holds open (POSIX lets a locked file be unlinked) instead of reporting it.
-    GroupAbbreviations abbreviations;
-    run::KeyOwners groupCodes;
-    std::unordered_set<std::string> groupCodesSeen; // only while an observer listens
-    auto courses = worktables::Table::rebuild(folder_, "CURSOST", horvex::schemas::cursost());
-    auto groups = worktables::Table::rebuild(folder_, "GRUPOST", horvex::schemas::grupost());
+    auto courses = Table::rebuild(folder_, "CURSOST", horvex::schemas::cursost());
+    auto groups = Table::rebuild(folder_, "GRUPOST", horvex::schemas::grupost());
 
     // Courses.
     const itaca::ElementList courseList = document.select("/centro/cursos/curso");
     const FirstMatch level(document.select("/centro/ensenanzas/ensenanza"), "ensenanza",
                            "abreviatura");
     const run::StepReport report(state_.observer, "BuildCoursesAndGroups");
-    if (report.on())
-        memo().repeatedGroupCodes.clear();
+    ReportMemo* const notes = report.on() ? &memo() : nullptr;
+    if (notes)
+        notes->repeatedGroupCodes.clear();
     builder::reportSmallSection(report, "cursos", courseList.count(), "CURSOST queda sin filas");
     builder::reportSmallSection(report, "ensenanzas", level.count(),
                                 "NIVEL queda vacío en todos los cursos y grupos",
                                 causes::smallSectionEmpty);
-    if (courseList.count() > 1) {
-        for (std::size_t i = 0; i < courseList.count(); ++i) {
-            const itaca::Element course = courseList.item(i);
-            const std::string parent = course.attr("padre");
-            const std::string abbrev = course.attr("abreviatura");
-            // A top-level course counts only when its abbreviation begins with a digit.
-            if (parent.empty() && !startsWithDigit(abbrev)) {
-                report.emit("curso_sin_padre", [&] {
-                    return run::EventText{run::elementAt("curso", course.position(), abbrev),
-                                          "no se escribe, no tiene padre y su abreviatura no "
-                                          "empieza por una cifra",
-                                          &causes::courseWithoutParent, run::shown(abbrev)};
-                });
-                continue;
-            }
-            const std::string nivel = level.usable()
-                                          ? levelOf(level, course.attr("ensenanza"), report,
-                                                    "curso", course.position(), abbrev)
-                                          : "";
-            const std::string code = course.attr("codigo");
-            if (report.on()) {
-                const auto where = [&] {
-                    return run::elementAt("curso", course.position(), abbrev);
-                };
-                reportCut(report, courses, "NIVEL", nivel, where);
-                reportCut(report, courses, "CLAVE", code, where);
-                reportCut(report, courses, "ESTUD", abbrev, where);
-            }
-
-            courses.append();
-            courses.setText("ABREV", text::left(abbrev, 3));
-            courses.setText("TURNO", exportState_.templateShift);
-            courses.setText("NIVEL", nivel);
-            courses.setText("CURSO", text::left(abbrev, 1));
-            courses.setText("CLAVE", code);
-            courses.setText("ESTUD", abbrev);
-            courses.post();
-        }
-    }
+    if (courseList.count() > 1)
+        for (std::size_t i = 0; i < courseList.count(); ++i)
+            writeCourse(courses, courseList.item(i), level, exportState_.templateShift, report);
 
     // Groups.
     const FirstMatch courseOfGroup(document.select("/centro/cursos_grupo/curso_grupo"), "grupo",
                                    "curso");
-    auto teachers = worktables::Table::open(folder_, "PROFT");
+    auto teachers = Table::open(folder_, "PROFT");
     const itaca::ElementList groupList = document.select("/centro/grupos/grupo");
     builder::reportSmallSection(report, "grupos", groupList.count(), "GRUPOST queda sin filas");
-    groupCodes.reserve(report, groupList.count());
-    if (report.on())
-        groupCodesSeen.reserve(groupList.count());
-    if (groupList.count() > 1)
+    GroupRows rows(groups, teachers, level, courseOfGroup, report, notes);
+    rows.reserve(groupList.count());
+    if (groupList.count() > 1) {
         builder::reportSmallSection(report, "cursos_grupo", courseOfGroup.count(),
                                     "CLAVECURSO queda vacío en todos los grupos",
                                     causes::smallSectionEmpty);
-    if (groupList.count() > 1) {
-        for (std::size_t i = 0; i < groupList.count(); ++i) {
-            const itaca::Element group = groupList.item(i);
-            const std::string code = group.attr("codigo");
-            const std::string description = group.attr("nombre");
-            const std::string shift = group.attr("turno");
-            const std::string programme = group.attr("ensenanza");
-            const std::string nivel =
-                levelOf(level, programme, report, "grupo", group.position(), code);
-            const std::optional<std::string> linkedCourse = courseOfGroup.match(code);
-            const std::string courseCode = linkedCourse.value_or(std::string());
-            const auto where = [&] { return run::elementAt("grupo", group.position(), code); };
-            if (!linkedCourse && courseOfGroup.usable())
-                report.emit("curso_grupo_no_encontrado", [&] {
-                    return run::EventText{where(),
-                                          "CLAVECURSO queda vacío, el grupo no está en "
-                                          "cursos_grupo",
-                                          &causes::courseOfGroupNotFound, run::shown(code)};
-                });
-
-            std::string tutorId = group.attr("tutor_ppal");
-            if (tutorId.empty())
-                tutorId = group.attr("tutor_sec");
-            std::string tutor;
-            if (teachers.locate({{"DNI", tutorId}}))
-                tutor = teachers.text("ABREV");
-            else if (!tutorId.empty())
-                report.emit("tutor_no_encontrado", [&] {
-                    std::string why = "TUTOR queda vacío, no hay docente con DNI " +
-                                      text::toUtf8(tutorId) + " en PROFT";
-                    if (tutorId.size() > 14)
-                        why += " (PROFT guarda solo 14 caracteres del DNI)";
-                    return run::EventText{where(), why,
-                                          tutorId.size() > 14 ? &causes::tutorIdTooLong
-                                                              : &causes::tutorNotFound,
-                                          text::toUtf8(tutorId)};
-                });
-
-            const std::string abbrev = abbreviations.give(code);
-            if (report.on()) {
-                reportCut(report, groups, "ABREV", abbrev, where);
-                reportCut(report, groups, "NIVEL", nivel, where);
-                reportCut(report, groups, "CLAVE", code, where);
-                reportCut(report, groups, "CLAVECURSO", courseCode, where);
-                reportCut(report, groups, "DESCRIP", description, where);
-                reportCut(report, groups, "ENSENANZA", programme, where);
-                reportCut(report, groups, "TUTOR", tutor, where);
-                groupCodes.add(report, text::left(code, 10), "grupo", group.position(), code,
-                               "código", causes::groupCodeRepeated);
-                // The timetable lines of a group whose code is repeated say so.
-                if (!groupCodesSeen.insert(code).second)
-                    memo().repeatedGroupCodes.insert(code);
-            }
-
-            groups.append();
-            groups.setText("ABREV", abbrev);
-            groups.setText("TURNO", shift);
-            groups.setText("NIVEL", nivel);
-            groups.setText("CURSO", text::left(code, 1));
-            groups.setText("GRUPO", text::right(code, 1));
-            groups.setText("CLAVE", code);
-            groups.setText("CLAVECURSO", courseCode);
-            groups.setText("DESCRIP", description);
-            groups.setText("ENSENANZA", programme);
-            groups.setText("TUTOR", tutor);
-            groups.post();
-        }
+        for (std::size_t i = 0; i < groupList.count(); ++i)
+            rows.write(groupList.item(i));
     }
 
     groups.close();

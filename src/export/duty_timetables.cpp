@@ -7,6 +7,7 @@
 #include "export/line_place.h"
 #include "export/report_causes.h"
 #include "export/report_memo.h"
+#include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/text.h"
 #include "worktables/table.h"
@@ -39,100 +40,138 @@ std::string SplitIntoBlocks(int count) {
     return blocks.substr(0, 14);
 }
 
-void ExportRun::ApplyDutyTimetables() {
-    using worktables::Table;
-    const auto& document = assign::loadedDocument(document_);
+namespace {
 
-    const auto lines = document.select("/centro/horarios_ocupaciones/horario_ocupacion");
-    auto asignomt = Table::open(folder_, "ASIGNOMT");
-    auto asigt = Table::open(folder_, "ASIGT");
-    auto profes = Table::open(folder_, "PROFT");
-    const run::StepReport report(state_.observer, "ApplyDutyTimetables");
-    const std::string chosenShown = report.on() ? run::shown(state_.templateCode) : std::string();
+using horvex::schemas::kCodeWidth;
+using horvex::schemas::kDniWidth;
+using worktables::Table;
 
-    // Every line counts, a single one too.
-    for (std::size_t i = 0; i < lines.count(); ++i) {
-        const auto line = lines.item(i);
+// A duty row of ASIGT: its duty's Horvex code (CASIG and CTAREA), its teacher, its ITACA code.
+struct DutyRow {
+    std::string_view code, teacher, duty;
+};
+
+// Counts the duty timetable lines into ASIGT: each line one period more on the row of its
+// teacher and duty, or a new duty row of one period.
+class DutyRows {
+public:
+    DutyRows(Table& asignomt, Table& asigt, Table& profes, const std::string& templateCode,
+             bool chosenTemplateOnly, const run::StepReport& report, ReportMemo* notes)
+        : asignomt_(asignomt), asigt_(asigt), profes_(profes), templateCode_(templateCode),
+          chosenTemplateOnly_(chosenTemplateOnly), report_(report), notes_(notes),
+          chosenShown_(report.on() ? run::shown(templateCode) : std::string()) {}
+
+    void count(const itaca::Element& line) {
         const std::string duty = line.attr("ocupacion");
         const std::string dni = line.attr("docente");
         const std::string templateOfLine = line.attr("plantilla");
 
         std::string code;
-        const bool dutyFound = asignomt.locate({{"ABREV_ITACA", duty}});
+        const bool dutyFound = asignomt_.locate({{"ABREV_ITACA", duty}});
         if (dutyFound)
-            code = asignomt.text("COD");
+            code = asignomt_.text("COD");
         std::string teacher;
-        const bool teacherFound = profes.locate({{"DNI", dni}});
+        const bool teacherFound = profes_.locate({{"DNI", dni}});
         if (teacherFound)
-            teacher = profes.text("ABREV");
+            teacher = profes_.text("ABREV");
 
-        const auto where = [&] { return dutyLinePlace(line); };
-        if (exportState_.chosenTemplateOnly && templateOfLine != state_.templateCode) {
-            report.write("otra_plantilla", causes::otherTemplateDutyLine,
-                         [&](run::EventBuffers& t) {
-                             appendDutyLinePlace(t.location, line);
-                             t.value.shown(templateOfLine);
-                             t.subject << chosenShown;
-                             t.message << "no se cuenta, es de la plantilla " << t.value
-                                       << " y no de la elegida " << chosenShown;
-                         });
-            continue;
+        if (chosenTemplateOnly_ && templateOfLine != templateCode_) {
+            reportOtherTemplate(line, templateOfLine);
+            return;
         }
         if (!teacherFound && !dni.empty())
-            report.emit("docente_no_encontrado", [&] {
-                return run::EventText{where(),
-                                      "el docente " + text::toUtf8(dni) + " no está en PROFT" +
-                                          (dni.size() > 14 ? " (PROFT guarda solo 14 "
-                                                             "caracteres del DNI)"
-                                                           : "") +
-                                          "; la ocupación llega a Horvex sin profesor",
-                                      dni.size() > 14 ? &causes::dutyTeacherIdTooLong
-                                                      : &causes::dutyTeacherNotFound,
-                                      text::toUtf8(dni)};
-            });
-        // A duty missing from ASIGNOMT leaves its row without Horvex code.
-        const auto reportDutyMissing = [&] {
-            report.emit("ocupacion_no_encontrada", [&] {
-                std::string why = "la ocupación " + run::shown(duty) + " no está en ASIGNOMT";
-                const run::ReportCause* cause = &causes::dutyNotInNames;
-                if (const auto it = memo().dutyNotWritten.find(duty);
-                    it != memo().dutyNotWritten.end()) {
-                    why += " (no se escribió: " + it->second + ")";
-                    cause = &causes::dutyNotWritten;
-                } else if (duty.size() > 10) {
-                    why += " (ASIGNOMT guarda solo 10 caracteres del código)";
-                    cause = &causes::dutyCodeTooLong;
-                }
-                return run::EventText{where(), why + "; CASIG y CTAREA de su fila quedan vacíos",
-                                      cause, run::shown(duty)};
-            });
-        };
-
-        if (asigt.locate({{"CPROF", teacher}, {"ASIG_ITACA", duty}})) {
-            if (!dutyFound && report.on() && asigt.text("CASIG").empty())
-                reportDutyMissing();
-            asigt.edit();
-            asigt.setNumber("HORAS", asigt.number("HORAS") + 1);
-            asigt.setText("SESIONES", asigt.text("SESIONES") + "1");
-            asigt.post();
+            reportTeacherMissing(line, dni);
+        if (asigt_.locate({{"CPROF", teacher}, {"ASIG_ITACA", duty}})) {
+            if (!dutyFound && report_.on() && asigt_.text("CASIG").empty())
+                reportDutyMissing(line, duty);
+            addPeriod();
         } else {
             if (!dutyFound)
-                reportDutyMissing();
-            if (report.on()) {
-                reportCut(report, asigt, "ASIG_ITACA", duty, where);
-            }
-            asigt.append();
-            asigt.setText("CASIG", code);
-            asigt.setText("CPROF", teacher);
-            asigt.setNumber("HORAS", 1);
-            asigt.setText("SESIONES", "1");
-            asigt.setText("CTAREA", code);
-            asigt.setText("ASIG_ITACA", duty);
-            asigt.post();
+                reportDutyMissing(line, duty);
+            reportCut(report_, asigt_, "ASIG_ITACA", duty, [&] { return dutyLinePlace(line); });
+            appendDutyRow({.code = code, .teacher = teacher, .duty = duty});
         }
     }
 
-    // SESIONES of every row, class rows included, from its HORAS.
+private:
+    // One period more on the row found.
+    void addPeriod() {
+        asigt_.edit();
+        asigt_.setNumber("HORAS", asigt_.number("HORAS") + 1);
+        asigt_.setText("SESIONES", asigt_.text("SESIONES") + "1");
+        asigt_.post();
+    }
+
+    void appendDutyRow(const DutyRow& row) {
+        asigt_.append();
+        asigt_.setText("CASIG", row.code);
+        asigt_.setText("CPROF", row.teacher);
+        asigt_.setNumber("HORAS", 1);
+        asigt_.setText("SESIONES", "1");
+        asigt_.setText("CTAREA", row.code);
+        asigt_.setText("ASIG_ITACA", row.duty);
+        asigt_.post();
+    }
+
+    // A line of a template other than the chosen one, when only the chosen one is taken.
+    void reportOtherTemplate(const itaca::Element& line, const std::string& templateOfLine) {
+        report_.write("otra_plantilla", causes::otherTemplateDutyLine, [&](run::EventBuffers& t) {
+            appendDutyLinePlace(t.location, line);
+            t.value.shown(templateOfLine);
+            t.subject << chosenShown_;
+            t.message << "no se cuenta, es de la plantilla " << t.value << " y no de la elegida "
+                      << chosenShown_;
+        });
+    }
+
+    void reportTeacherMissing(const itaca::Element& line, const std::string& dni) {
+        report_.emit("docente_no_encontrado", [&] {
+            const bool tooLong = dni.size() > kDniWidth;
+            return run::EventText{
+                .location = dutyLinePlace(line),
+                .message = "el docente " + text::toUtf8(dni) + " no está en PROFT" +
+                           (tooLong ? " (PROFT guarda solo " + std::to_string(kDniWidth) +
+                                          " caracteres del DNI)"
+                                    : std::string()) +
+                           "; la ocupación llega a Horvex sin profesor",
+                .cause = tooLong ? &causes::dutyTeacherIdTooLong : &causes::dutyTeacherNotFound,
+                .value = text::toUtf8(dni)};
+        });
+    }
+
+    // A duty missing from ASIGNOMT leaves its row without Horvex code.
+    void reportDutyMissing(const itaca::Element& line, const std::string& duty) {
+        report_.emit("ocupacion_no_encontrada", [&] {
+            std::string why = "la ocupación " + run::shown(duty) + " no está en ASIGNOMT";
+            const run::ReportCause* cause = &causes::dutyNotInNames;
+            if (const auto it = notes_->dutyNotWritten.find(duty);
+                it != notes_->dutyNotWritten.end()) {
+                why += " (no se escribió: " + it->second + ")";
+                cause = &causes::dutyNotWritten;
+            } else if (duty.size() > kCodeWidth) {
+                why += " (ASIGNOMT guarda solo " + std::to_string(kCodeWidth) +
+                       " caracteres del código)";
+                cause = &causes::dutyCodeTooLong;
+            }
+            return run::EventText{.location = dutyLinePlace(line),
+                                  .message = why + "; CASIG y CTAREA de su fila quedan vacíos",
+                                  .cause = cause,
+                                  .value = run::shown(duty)};
+        });
+    }
+
+    Table& asignomt_;
+    Table& asigt_;
+    Table& profes_;
+    const std::string& templateCode_;
+    const bool chosenTemplateOnly_;
+    const run::StepReport& report_;
+    ReportMemo* notes_; // only while an observer listens
+    const std::string chosenShown_;
+};
+
+// SESIONES of every row, class rows included, from its HORAS.
+void splitSessions(Table& asigt) {
     const Table::Field horas = asigt.field("HORAS"), sesiones = asigt.field("SESIONES");
     const std::uint32_t records = asigt.recordCount();
     for (std::uint32_t recNo = 1; recNo <= records; ++recNo) {
@@ -143,6 +182,25 @@ void ExportRun::ApplyDutyTimetables() {
         asigt.setText(sesiones, SplitIntoBlocks(assign::periodCount(asigt.number(horas))));
         asigt.post();
     }
+}
+
+} // namespace
+
+void ExportRun::ApplyDutyTimetables() {
+    const auto& document = assign::loadedDocument(document_);
+
+    const auto lines = document.select("/centro/horarios_ocupaciones/horario_ocupacion");
+    auto asignomt = Table::open(folder_, "ASIGNOMT");
+    auto asigt = Table::open(folder_, "ASIGT");
+    auto profes = Table::open(folder_, "PROFT");
+    const run::StepReport report(state_.observer, "ApplyDutyTimetables");
+    DutyRows rows(asignomt, asigt, profes, state_.templateCode, exportState_.chosenTemplateOnly,
+                  report, report.on() ? &memo() : nullptr);
+
+    // Every line counts, a single one too.
+    for (std::size_t i = 0; i < lines.count(); ++i)
+        rows.count(lines.item(i));
+    splitSessions(asigt);
 
     asignomt.close();
     asigt.close();

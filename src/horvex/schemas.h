@@ -60,11 +60,11 @@ inline const Schema& cursost() {
 
 inline const Schema& grupost() {
     static const Schema s{
-        {"ABREV", FieldType::Text, 10},      {"TURNO", FieldType::Text, 1},
-        {"NIVEL", FieldType::Text, 5},       {"CURSO", FieldType::Text, 3},
-        {"GRUPO", FieldType::Text, 2},       {"CLAVE", FieldType::Text, 10},
-        {"CLAVECURSO", FieldType::Text, 10}, {"DESCRIP", FieldType::Text, 80},
-        {"ENSENANZA", FieldType::Text, 10},  {"TUTOR", FieldType::Text, 10},
+        {"ABREV", FieldType::Text, kCodeWidth}, {"TURNO", FieldType::Text, 1},
+        {"NIVEL", FieldType::Text, 5},          {"CURSO", FieldType::Text, 3},
+        {"GRUPO", FieldType::Text, 2},          {"CLAVE", FieldType::Text, kCodeWidth},
+        {"CLAVECURSO", FieldType::Text, 10},    {"DESCRIP", FieldType::Text, 80},
+        {"ENSENANZA", FieldType::Text, 10},     {"TUTOR", FieldType::Text, 10},
     };
     return s;
 }

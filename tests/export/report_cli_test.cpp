@@ -277,7 +277,10 @@ TEST_F(ReportCli, UsageNamesCheckAndReport) {
 // sample school's export and import, completed and failed.
 TEST_F(ReportCli, ReportsSpeakTheUsersWords) {
     const fs::path work = realWork;
-    const std::string sample = (fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml").string();
+    // A copy: the import writes its result beside the ITACA file.
+    const fs::path copy = tmp / "ies-ejemplo.xml";
+    fs::copy_file(fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml", copy);
+    const std::string sample = copy.string();
     std::vector<std::string> reports;
     reports.push_back(cli({"export", sample, "--workdir", work.string(), "--template", "HOR-M",
                            "--group-question", "no", "--report"})

@@ -3,6 +3,7 @@
 // written with an observer listening are byte for byte those written without one.
 
 #include "export/export_run.h"
+#include "export/report_causes.h"
 #include "horvex/schemas.h"
 #include "itaca/chooser.h"
 #include "itaca/document.h"
@@ -43,6 +44,9 @@ using worktables::WorkFolder;
 const fs::path kData = PELMIRA_EXPORT_DATA;
 const fs::path kCentre = kData / "report_centre.xml";
 const fs::path kSmall = kData / "report_small.xml";
+// report_centre.xml with a tutor's DNI and a duty line's DNI and duty code longer than their
+// fields.
+const fs::path kLongKeys = kData / "report_long_keys.xml";
 const fs::path kSchool = fs::path(PELMIRA_TEST_DATA) / "escuela.xml";
 const fs::path kSample = fs::path(PELMIRA_SAMPLES) / "ies-ejemplo.xml";
 
@@ -295,6 +299,46 @@ TEST(ExportReport, EveryEventHasACause) {
         ASSERT_FALSE(run.report.empty());
         for (const auto& e : run.report.events())
             EXPECT_NE(e.cause, nullptr) << e.step << " | " << e.kind << " | " << e.line();
+    }
+}
+
+// A DNI or a code longer than the field it is looked up in is told with that field's width, and
+// counted under a cause of its own, apart from the values that are simply missing.
+TEST(ExportReport, KeysLongerThanTheirFieldAreToldWithTheFieldsWidth) {
+    namespace causes = exporting::causes;
+    const Export run(kLongKeys, true);
+    ASSERT_EQ(run.error, "");
+    const struct {
+        const char* kind;
+        std::string line;
+        const run::ReportCause* cause;
+    } cases[] = {
+        {"tutor_no_encontrado",
+         "grupo 2X (posición 3): TUTOR queda vacío, no hay docente con DNI 99999999Z1234567 en "
+         "PROFT (PROFT guarda solo 14 caracteres del DNI)",
+         &causes::tutorIdTooLong},
+        {"docente_no_encontrado",
+         "ocupación 12345 de 666 (línea 3 de horarios_ocupaciones): el docente 666 no está en "
+         "PROFT; la ocupación llega a Horvex sin profesor",
+         &causes::dutyTeacherNotFound},
+        {"docente_no_encontrado",
+         "ocupación OCUPACIONLARGA de 666123456789012 (línea 4 de horarios_ocupaciones): el "
+         "docente 666123456789012 no está en PROFT (PROFT guarda solo 14 caracteres del DNI); la "
+         "ocupación llega a Horvex sin profesor",
+         &causes::dutyTeacherIdTooLong},
+        {"ocupacion_no_encontrada",
+         "ocupación OCUPACIONLARGA de 666123456789012 (línea 4 de horarios_ocupaciones): la "
+         "ocupación OCUPACIONLARGA no está en ASIGNOMT (ASIGNOMT guarda solo 10 caracteres del "
+         "código); CASIG y CTAREA de su fila quedan vacíos",
+         &causes::dutyCodeTooLong},
+    };
+    for (const auto& c : cases) {
+        const auto& events = run.report.events();
+        const auto found = std::find_if(events.begin(), events.end(), [&](const ReportEvent& e) {
+            return e.kind == c.kind && e.line() == c.line;
+        });
+        ASSERT_NE(found, events.end()) << c.line;
+        EXPECT_EQ(found->cause, c.cause) << c.line;
     }
 }
 
