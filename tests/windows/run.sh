@@ -190,8 +190,14 @@ accented_names() {
     check "accented names: every table in C:\\HTEMP\\Çurso equals Linux's" same_tables "$lwork" "$wwork"
 
     both check check "$lxml" "${answers[@]}" -- "$wxml" "${answers[@]}"
+    # The report's head names the file as each system writes its path, and the time it was made:
+    # those two lines aside, the reports are the same.
     check "accented names: check ($wstatus) reports what Linux reports ($lstatus)" \
-        bash -c "[ $wstatus = $lstatus ] && cmp -s '$lin/check.out' '$OUT/win-acentos-check.out'"
+        bash -c "[ $wstatus = $lstatus ] && cmp -s \
+            <(grep -v -e '^Archivo de ITACA: ' -e '^Fecha: ' '$lin/check.out') \
+            <(grep -v -e '^Archivo de ITACA: ' -e '^Fecha: ' '$OUT/win-acentos-check.out')"
+    check "accented names: the check's report names the file as given" \
+        grep -qF "Archivo de ITACA: $wxml" "$OUT/win-acentos-check.out"
 
     cp "$SAMPLES/SOLUC.DBF" "$lwork/SOLUC.DBF"
     cp "$SAMPLES/SOLUC.DBF" "$wwork/SOLUC.DBF"
