@@ -143,10 +143,8 @@ void ExportRun::rebuildTables() {
     BuildDayHourSlots();
     step("GuardarTablas");
     tables.finish();
-    if (facts) {
+    if (facts)
         facts->end();
-        facts->tablesWritten = true;
-    }
 }
 
 bool ExportRun::ask(run::Interaction::Question which, const std::string& text) {

@@ -114,7 +114,6 @@ run::RunOutcome ImportRun::run() {
     writeResult(*document, report);
     if (facts) {
         facts->end();
-        facts->resultWritten = true;
         facts->resultFile = platform::pathText(resultFileName(state_.xmlFileName));
     }
 

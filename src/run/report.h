@@ -113,12 +113,9 @@ struct RunFacts {
     std::string language;                  // the language selector's text the run used
     std::optional<bool> allTemplates;      // the answer to the first question, when asked
     std::optional<bool> pruneUnused;       // the answer to the second question, when asked
-    bool groupTimetablesLines = false;     // the document has group timetable lines
     std::vector<std::string> stepsDone;    // the steps completed, in order
     std::string stepRunning;               // the step under way (empty: none)
-    bool tablesWritten = false;            // every work table written (export)
     bool dayHourSlotsRebuilt = false;      // DIASHORAST rebuilt (import)
-    bool resultWritten = false;            // the result document saved (import)
     std::string resultFile;                // where it was saved
     std::vector<std::string> missingFiles; // the inputs found missing
 

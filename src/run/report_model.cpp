@@ -150,8 +150,6 @@ std::vector<std::string> outcomeLines(const RunReport& report, ReportRun run, co
     const RunFacts& facts = report.runFacts();
     std::vector<std::string> out;
     std::string name = runName(run);
-    std::string lower = name;
-    lower[0] = 'l';
     switch (end.outcome) {
     case RunEnd::Outcome::Completed:
         if (run == ReportRun::Import)
