@@ -1,6 +1,5 @@
 #include "export/cut_report.h"
 
-#include "export/report_causes.h"
 #include "text/text.h"
 
 #include <utility>
@@ -19,9 +18,7 @@ const run::ReportCause kTextCut{.cost = run::ReportCost::Cut,
                                 .summary = "{n} [texto recortado|textos recortados] a los {s}: {v}",
                                 .group = run::ReportGroup::Rules};
 
-const run::ReportCause& causeOfCut(const worktables::Table& table, std::string_view field) {
-    if (table.name() == "AULAT" && field == "ABREV_ITACA")
-        return causes::roomCodeCut;
+const run::ReportCause& causeOfCut(std::string_view field) {
     for (const std::string_view text : {"NOMBRE", "DESCRIP", "ESTUD", "F_TOMAPOS"})
         if (field == text)
             return kTextCut;
@@ -38,13 +35,14 @@ int textFieldWidth(const worktables::Table& table, std::string_view field) {
 }
 
 run::EventText cutEvent(const worktables::Table& table, std::string_view field,
-                        std::string_view value, int width, std::string location) {
+                        std::string_view value, int width, std::string location,
+                        const run::ReportCause* cause) {
     const std::string fieldName(field);
     return run::EventText{
         std::move(location),
         fieldName + " " + text::toUtf8(value) + " recortado a " + std::to_string(width) +
             " caracteres",
-        &causeOfCut(table, field),
+        cause ? cause : &causeOfCut(field),
         text::toUtf8(value),
         std::to_string(width) + " caracteres de " + fieldName + " en " + table.name(),
     };

@@ -98,7 +98,9 @@ void ExportRun::BuildRooms() {
                 };
                 reportCut(report, table, "ABREV", code, where);
                 reportCut(report, table, "NOMBRE", name, where);
-                reportCut(report, table, "ABREV_ITACA", itacaCode, where);
+                // A room code cut to the field is the long code's fault: it is the line of that
+                // fault that the summary gives.
+                reportCut(report, table, "ABREV_ITACA", itacaCode, where, &causes::roomCodeCut);
                 // A code cut to the field's width that meets another is the long code's fault,
                 // not a repeat in ITACA.
                 roomCodes.add(
