@@ -50,8 +50,8 @@ void ExportRun::BuildTeachers() {
                 reportCut(report, table, "DNI", idNumber, where);
                 reportCut(report, table, "F_TOMAPOS", since, where);
                 reportCut(report, table, "ENSENANZA", programme, where);
-                idNumbers.add(report, text::left(idNumber, 14), "docente", teacher.position(), {},
-                              "DNI", causes::teacherIdRepeated);
+                idNumbers.add(report, text::left(idNumber, horvex::schemas::kDniWidth), "docente",
+                              teacher.position(), {}, "DNI", causes::teacherIdRepeated);
             }
 
             table.append();
@@ -103,9 +103,11 @@ void ExportRun::BuildRooms() {
                 reportCut(report, table, "ABREV_ITACA", itacaCode, where, &causes::roomCodeCut);
                 // A code cut to the field's width that meets another is the long code's fault,
                 // not a repeat in ITACA.
-                roomCodes.add(
-                    report, text::left(itacaCode, 10), "aula", room.position(), itacaCode, "código",
-                    itacaCode.size() > 10 ? causes::roomCodeCutRepeated : causes::roomCodeRepeated);
+                roomCodes.add(report, text::left(itacaCode, horvex::schemas::kCodeWidth), "aula",
+                              room.position(), itacaCode, "código",
+                              itacaCode.size() > horvex::schemas::kCodeWidth
+                                  ? causes::roomCodeCutRepeated
+                                  : causes::roomCodeRepeated);
             }
 
             table.append();
