@@ -202,7 +202,7 @@ void TInforme::fillSummary() {
     const auto& events = report_.events();
     if (model_.toFix.empty() && model_.events > 0)
         new QTreeWidgetItem(TreeResumen, {qs(run::words::kNothingToFix)});
-    for (const run::SummaryGroup& group : model_.groups) {
+    for (const run::SummaryGroup& group : run::summaryGroups(model_)) {
         auto* item = new QTreeWidgetItem(TreeResumen, {qs(group.heading)});
         setBoldItem(item);
         for (const run::SummaryLine& line : group.lines) {

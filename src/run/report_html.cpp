@@ -63,7 +63,7 @@ std::string formatReportHtml(const ReportModel& model) {
     out += "<h2>" + htmlEscaped(words::kSummary) + "</h2>\n";
     if (model.toFix.empty())
         out += "<p>" + htmlEscaped(words::kNothingToFix) + "</p>\n";
-    for (const SummaryGroup& group : model.groups) {
+    for (const SummaryGroup& group : summaryGroups(model)) {
         if (group.folded)
             out += "<details>\n<summary><strong>" + htmlEscaped(group.heading) + "</strong> (" +
                    std::to_string(group.lines.size()) + ")</summary>\n<ul>\n";

@@ -339,18 +339,6 @@ ReportModel buildReportModel(const RunReport& report, ReportRun run, const RunEn
     // ITACA's causes first, then Horvex's, each as summarize() ordered them.
     std::stable_sort(model.toFix.begin(), model.toFix.end(),
                      [](const SummaryLine& a, const SummaryLine& b) { return a.place < b.place; });
-    for (const FixPlace place : {FixPlace::Itaca, FixPlace::Horvex}) {
-        SummaryGroup group{std::string(fixHeading(place)), {}, false};
-        for (const SummaryLine& line : model.toFix)
-            if (line.place == place)
-                group.lines.push_back(line);
-        if (!group.lines.empty())
-            model.groups.push_back(std::move(group));
-    }
-    if (!model.rules.empty())
-        model.groups.push_back({std::string(rulesHeading()), model.rules, true});
-    if (!model.answers.empty())
-        model.groups.push_back({std::string(answersHeading()), model.answers, true});
     model.details = reportDetails(report.events());
     model.events = report.events().size();
     if (model.events == 0)
@@ -359,6 +347,23 @@ ReportModel buildReportModel(const RunReport& report, ReportRun run, const RunEn
                 ? "Sin avisos: no se ha descartado, recortado ni dejado vacío nada."
                 : "Hasta donde llegó, no se había descartado, recortado ni dejado vacío nada.";
     return model;
+}
+
+std::vector<SummaryGroup> summaryGroups(const ReportModel& model) {
+    std::vector<SummaryGroup> groups;
+    for (const FixPlace place : {FixPlace::Itaca, FixPlace::Horvex}) {
+        SummaryGroup group{std::string(fixHeading(place)), {}, false};
+        for (const SummaryLine& line : model.toFix)
+            if (line.place == place)
+                group.lines.push_back(line);
+        if (!group.lines.empty())
+            groups.push_back(std::move(group));
+    }
+    if (!model.rules.empty())
+        groups.push_back({std::string(rulesHeading()), model.rules, true});
+    if (!model.answers.empty())
+        groups.push_back({std::string(answersHeading()), model.answers, true});
+    return groups;
 }
 
 namespace words {

@@ -60,9 +60,6 @@ struct ReportModel {
     std::vector<SummaryLine> toFix;   // headline: toFix.size()
     std::vector<SummaryLine> rules;   // what the exchange does not carry by its own rules
     std::vector<SummaryLine> answers; // what follows from the answers and the template
-    // The summary's groups in the order shown, the empty ones left out: to fix in ITACA, to fix
-    // in Horvex, the exchange's rules, the answers.
-    std::vector<SummaryGroup> groups;
     std::vector<ReportStepBlock> details;
     std::size_t events = 0;
     // What the report says when it has no event ("Sin avisos: ..."); empty when it has some.
@@ -84,6 +81,10 @@ std::string kindLine(const ReportKindBlock& kind);
 } // namespace words
 
 ReportModel buildReportModel(const RunReport& report, ReportRun run, const RunEnd& end);
+
+// The summary's groups in the order every view shows them, the empty ones left out: to fix in
+// ITACA, to fix in Horvex, the exchange's rules, the answers.
+std::vector<SummaryGroup> summaryGroups(const ReportModel& model);
 
 // "Informe de la exportación", ...
 std::string reportTitle(ReportRun run);

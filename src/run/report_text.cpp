@@ -19,7 +19,7 @@ std::string formatReport(const ReportModel& model) {
     out.append(words::kSummary).append("\n");
     if (model.toFix.empty())
         out.append("  ").append(words::kNothingToFix).append("\n");
-    for (const SummaryGroup& group : model.groups) {
+    for (const SummaryGroup& group : summaryGroups(model)) {
         out += "  " + group.heading + "\n";
         for (const SummaryLine& line : group.lines)
             out += "    - " + line.text + "\n";
