@@ -222,10 +222,6 @@ std::string languageText(const std::string& language, ReportRun run) {
                          "valenciano";
 }
 
-bool reached(const RunFacts& facts, std::string_view step) {
-    return contains(facts.stepsDone, step) || facts.stepRunning == step;
-}
-
 std::vector<HeadItem> headItems(const RunReport& report, ReportRun run, const RunEnd& end) {
     const RunFacts& facts = report.runFacts();
     std::vector<HeadItem> items;
@@ -256,8 +252,7 @@ std::vector<HeadItem> headItems(const RunReport& report, ReportRun run, const Ru
                           "horas, sin profesor ni aula"
                         : "No, solo los de la plantilla elegida: las clases son las de sus "
                           "horarios de grupo";
-        else if (reached(facts, "ApplyGroupTimetables") &&
-                 contains(facts.stepsDone, "ApplyGroupTimetables"))
+        else if (contains(facts.stepsDone, "ApplyGroupTimetables"))
             group = "no se preguntó: el documento no tiene horarios de grupo, y cada grupo "
                     "recibe todas las asignaturas de su curso con 4 horas, sin profesor ni aula";
         else
