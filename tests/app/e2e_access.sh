@@ -14,10 +14,19 @@
 # usage: e2e_access.sh SCALE PELMIRA SAMPLE_XML ATSPI_TREE_PY OUT
 set -u
 
-# A session bus of its own, for the accessibility bus that it starts on demand.
+# A session bus of its own, for the accessibility bus that it starts on demand. The accessibility
+# bus's socket lies in the runtime folder (or, without one, in the user's cache as at-spi/bus,
+# whatever the display): each run has a runtime folder of its own, so that two runs side by side
+# do not take over each other's socket.
 if [ -z "${PELMIRA_E2E_SESSION:-}" ]; then
     command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session is missing"; exit 1; }
-    PELMIRA_E2E_SESSION=1 exec dbus-run-session -- "$0" "$@"
+    XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pelmira-a11y.XXXXXX") ||
+        { echo "FAIL: no temporary folder"; exit 1; }
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+    PELMIRA_E2E_SESSION=1 dbus-run-session -- "$0" "$@"
+    exit
 fi
 export X11_SCREEN=1920x1080x24
 source "$(dirname "$0")/../support/x11.sh"
