@@ -4,8 +4,8 @@
 #include "export/assign_internal.h"
 #include "export/cut_report.h"
 #include "export/export_run.h"
-#include "export/report_causes.h"
 #include "export/report_memo.h"
+#include "export/report_texts.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/error.h"
@@ -21,7 +21,6 @@ namespace pelmira::exporting {
 
 namespace {
 
-using horvex::schemas::kCodeWidth;
 using worktables::Table;
 
 // A group as its class rows name and copy it.
@@ -89,7 +88,9 @@ public:
         const std::string course = contenido.attr("curso");
         const std::string code = contenido.attr("codigo");
         const SubjectFound found = subjectOf(contenido, code);
-        const auto where = [&] { return run::elementAt("contenido", contenido.position(), code); };
+        const auto where = [&] {
+            return run::elementAt(texts::kSubject, contenido.position(), code);
+        };
         if (found.subject.empty()) {
             reportSubjectMissing(code, course, found, where);
             return;
@@ -138,39 +139,19 @@ private:
     void reportSubjectMissing(const std::string& code, const std::string& course,
                               const SubjectFound& found, const Where& where) {
         report_.emit("contenido_sin_asignomt", [&] {
-            const bool tooLong = code.size() > kCodeWidth;
-            std::string why = "no da filas en ASIGT, el código no está en ASIGNOMT";
-            if (tooLong)
-                why += " (ASIGNOMT guarda solo " + std::to_string(kCodeWidth) +
-                       " caracteres del código)";
-            why += found.nameTried ? " ni tampoco su nombre " + run::shown(found.triedName)
-                                   : std::string(" y no se busca por nombre con el idioma ") +
-                                         text::toUtf8(language_);
             notes_->subjectWithoutRows.emplace(subjectKey(code, course),
-                                               NoRowsWhy{"el contenido no está en ASIGNOMT",
-                                                         &causes::lineSubjectNotInNames,
-                                                         run::shown(code)});
-            return run::EventText{.location = where(),
-                                  .message = why,
-                                  .cause = tooLong ? &causes::subjectCodeTooLong
-                                                   : &causes::subjectNotInNames,
-                                  .value = run::shown(code)};
+                                               texts::linesOfSubjectNotInNames(code));
+            return texts::subjectNotInNames(
+                where(), code, found.nameTried ? &found.triedName : nullptr, language_);
         });
     }
 
     template <class Where>
     void reportNoGroups(const std::string& code, const std::string& course, const Where& where) {
         report_.emit("contenido_sin_grupos", [&] {
-            notes_->subjectWithoutRows.emplace(
-                subjectKey(code, course),
-                NoRowsWhy{"ningún grupo de GRUPOST es del curso " + run::shown(course),
-                          &causes::lineCourseWithoutGroups, run::shown(course)});
-            return run::EventText{
-                .location = where(),
-                .message = "no da filas en ASIGT, ningún grupo de GRUPOST tiene CLAVECURSO " +
-                           run::shown(course),
-                .cause = &causes::subjectWithoutGroups,
-                .value = run::shown(course)};
+            notes_->subjectWithoutRows.emplace(subjectKey(code, course),
+                                               texts::linesOfCourseWithoutGroups(course));
+            return texts::subjectWithoutGroups(where(), course);
         });
     }
 
@@ -215,11 +196,7 @@ void ExportRun::BuildAssignments() {
     }
     if (contenidos.count() == 1)
         report.emit("seccion_insuficiente", [] {
-            return run::EventText{.location = "contenidos",
-                                  .message = "tiene un solo elemento; ASIGT queda sin filas",
-                                  .cause = &causes::smallSection,
-                                  .subject =
-                                      "contenidos tiene un solo elemento; ASIGT queda sin filas"};
+            return texts::smallSection(texts::kOneSubjectForRows, causes::smallSection);
         });
     if (contenidos.count() >= 2) {
         BaseRows rows(asigt, grupos, asignomt, state_.language, report, notes);

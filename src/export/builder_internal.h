@@ -3,7 +3,7 @@
 // Shared by the steps that build the subject, teacher, room, course and group tables: the loaded
 // document, the numbered abbreviations, and the report of a section too small to be read.
 
-#include "export/report_causes.h"
+#include "export/report_texts.h"
 #include "itaca/document.h"
 #include "run/report.h"
 #include "text/error.h"
@@ -51,17 +51,11 @@ private:
 
 // A section of exactly one element is read like an empty one; the report says so. `cause`: what
 // that costs (elements lost, or a value left empty everywhere).
-inline void reportSmallSection(const run::StepReport& report, const char* section,
-                               std::size_t count, const char* consequence,
+inline void reportSmallSection(const run::StepReport& report, const texts::SmallSection& section,
+                               std::size_t count,
                                const run::ReportCause& cause = causes::smallSection) {
     if (count == 1)
-        report.emit("seccion_insuficiente", [&] {
-            return run::EventText{std::string(section),
-                                  std::string("tiene un solo elemento; ") + consequence,
-                                  &cause,
-                                  {},
-                                  std::string(section) + " tiene un solo elemento; " + consequence};
-        });
+        report.emit("seccion_insuficiente", [&] { return texts::smallSection(section, cause); });
 }
 
 } // namespace pelmira::exporting::builder

@@ -74,7 +74,6 @@ private:
 };
 
 using horvex::schemas::kCodeWidth;
-using horvex::schemas::kDniWidth;
 using worktables::Table;
 
 bool startsWithDigit(std::string_view s) {
@@ -112,12 +111,8 @@ std::string levelOf(const FirstMatch& level, const std::string& programme,
                     const std::string& key) {
     std::optional<std::string> found = level.match(programme);
     if (!found && level.usable() && !programme.empty())
-        report.emit("nivel_no_encontrado", [&] {
-            return run::EventText{run::elementAt(elementName, position, key),
-                                  "NIVEL queda vacío, la enseñanza " + text::toUtf8(programme) +
-                                      " no está en ensenanzas",
-                                  &causes::levelNotFound, text::toUtf8(programme)};
-        });
+        report.emit("nivel_no_encontrado",
+                    [&] { return texts::levelNotFound(elementName, position, key, programme); });
     return found.value_or(std::string());
 }
 
@@ -144,22 +139,18 @@ void writeCourse(Table& courses, const itaca::Element& course, const FirstMatch&
     const std::string parent = course.attr("padre");
     const std::string abbrev = course.attr("abreviatura");
     if (parent.empty() && !startsWithDigit(abbrev)) {
-        report.emit("curso_sin_padre", [&] {
-            return run::EventText{
-                .location = run::elementAt("curso", course.position(), abbrev),
-                .message =
-                    "no se escribe, no tiene padre y su abreviatura no empieza por una cifra",
-                .cause = &causes::courseWithoutParent,
-                .value = run::shown(abbrev)};
-        });
+        report.emit("curso_sin_padre",
+                    [&] { return texts::courseWithoutParent(course.position(), abbrev); });
         return;
     }
     const std::string nivel = level.usable() ? levelOf(level, course.attr("ensenanza"), report,
-                                                       "curso", course.position(), abbrev)
+                                                       texts::kCourse, course.position(), abbrev)
                                              : "";
     const std::string code = course.attr("codigo");
     if (report.on()) {
-        const auto where = [&] { return run::elementAt("curso", course.position(), abbrev); };
+        const auto where = [&] {
+            return run::elementAt(texts::kCourse, course.position(), abbrev);
+        };
         reportCut(report, courses, "NIVEL", nivel, where);
         reportCut(report, courses, "CLAVE", code, where);
         reportCut(report, courses, "ESTUD", abbrev, where);
@@ -216,8 +207,8 @@ public:
         const std::string shift = group.attr("turno");
         const std::string programme = group.attr("ensenanza");
         const std::string nivel =
-            levelOf(level_, programme, report_, "grupo", group.position(), code);
-        const auto where = [&] { return run::elementAt("grupo", group.position(), code); };
+            levelOf(level_, programme, report_, texts::kGroup, group.position(), code);
+        const auto where = [&] { return run::elementAt(texts::kGroup, group.position(), code); };
         const std::string courseCode = courseOf(code, where);
         const std::string tutor = tutorOf(group, where);
         const std::string abbrev = abbreviations_.give(code);
@@ -241,13 +232,8 @@ private:
     template <class Where> std::string courseOf(const std::string& code, const Where& where) {
         const std::optional<std::string> linkedCourse = courseOfGroup_.match(code);
         if (!linkedCourse && courseOfGroup_.usable())
-            report_.emit("curso_grupo_no_encontrado", [&] {
-                return run::EventText{
-                    .location = where(),
-                    .message = "CLAVECURSO queda vacío, el grupo no está en cursos_grupo",
-                    .cause = &causes::courseOfGroupNotFound,
-                    .value = run::shown(code)};
-            });
+            report_.emit("curso_grupo_no_encontrado",
+                         [&] { return texts::courseOfGroupNotFound(where(), code); });
         return linkedCourse.value_or(std::string());
     }
 
@@ -260,19 +246,8 @@ private:
         if (teachers_.locate({{"DNI", tutorId}}))
             return teachers_.text("ABREV");
         if (!tutorId.empty())
-            report_.emit("tutor_no_encontrado", [&] {
-                const bool tooLong = tutorId.size() > kDniWidth;
-                std::string why = "TUTOR queda vacío, no hay docente con DNI " +
-                                  text::toUtf8(tutorId) + " en PROFT";
-                if (tooLong)
-                    why +=
-                        " (PROFT guarda solo " + std::to_string(kDniWidth) + " caracteres del DNI)";
-                return run::EventText{.location = where(),
-                                      .message = why,
-                                      .cause = tooLong ? &causes::tutorIdTooLong
-                                                       : &causes::tutorNotFound,
-                                      .value = text::toUtf8(tutorId)};
-            });
+            report_.emit("tutor_no_encontrado",
+                         [&] { return texts::tutorNotFound(where(), tutorId); });
         return std::string();
     }
 
@@ -288,8 +263,8 @@ private:
         reportCut(report_, groups_, "DESCRIP", row.descrip, where);
         reportCut(report_, groups_, "ENSENANZA", row.ensenanza, where);
         reportCut(report_, groups_, "TUTOR", row.tutor, where);
-        groupCodes_.add(report_, text::left(code, kCodeWidth), "grupo", group.position(), code,
-                        "código", causes::groupCodeRepeated);
+        groupCodes_.add(report_, text::left(code, kCodeWidth), texts::kGroup, group.position(),
+                        code, texts::kCodeKey, causes::groupCodeRepeated);
         if (!codesSeen_.insert(code).second)
             notes_->repeatedGroupCodes.insert(code);
     }
@@ -324,9 +299,8 @@ void ExportRun::BuildCoursesAndGroups() {
     ReportMemo* const notes = report.on() ? &memo() : nullptr;
     if (notes)
         notes->repeatedGroupCodes.clear();
-    builder::reportSmallSection(report, "cursos", courseList.count(), "CURSOST queda sin filas");
-    builder::reportSmallSection(report, "ensenanzas", level.count(),
-                                "NIVEL queda vacío en todos los cursos y grupos",
+    builder::reportSmallSection(report, texts::kOneCourse, courseList.count());
+    builder::reportSmallSection(report, texts::kOneProgramme, level.count(),
                                 causes::smallSectionEmpty);
     if (courseList.count() > 1)
         for (std::size_t i = 0; i < courseList.count(); ++i)
@@ -337,12 +311,11 @@ void ExportRun::BuildCoursesAndGroups() {
                                    "curso");
     auto teachers = Table::open(folder_, "PROFT");
     const itaca::ElementList groupList = document.select("/centro/grupos/grupo");
-    builder::reportSmallSection(report, "grupos", groupList.count(), "GRUPOST queda sin filas");
+    builder::reportSmallSection(report, texts::kOneGroup, groupList.count());
     GroupRows rows(groups, teachers, level, courseOfGroup, report, notes);
     rows.reserve(groupList.count());
     if (groupList.count() > 1) {
-        builder::reportSmallSection(report, "cursos_grupo", courseOfGroup.count(),
-                                    "CLAVECURSO queda vacío en todos los grupos",
+        builder::reportSmallSection(report, texts::kOneCourseOfGroup, courseOfGroup.count(),
                                     causes::smallSectionEmpty);
         for (std::size_t i = 0; i < groupList.count(); ++i)
             rows.write(groupList.item(i));

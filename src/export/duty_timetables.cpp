@@ -4,9 +4,8 @@
 #include "export/assign_internal.h"
 #include "export/cut_report.h"
 #include "export/export_run.h"
-#include "export/line_place.h"
-#include "export/report_causes.h"
 #include "export/report_memo.h"
+#include "export/report_texts.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/text.h"
@@ -42,8 +41,6 @@ std::string SplitIntoBlocks(int count) {
 
 namespace {
 
-using horvex::schemas::kCodeWidth;
-using horvex::schemas::kDniWidth;
 using worktables::Table;
 
 // A duty row of ASIGT: its duty's Horvex code (CASIG and CTAREA), its teacher, its ITACA code.
@@ -88,7 +85,8 @@ public:
         } else {
             if (!dutyFound)
                 reportDutyMissing(line, duty);
-            reportCut(report_, asigt_, "ASIG_ITACA", duty, [&] { return dutyLinePlace(line); });
+            reportCut(report_, asigt_, "ASIG_ITACA", duty,
+                      [&] { return texts::dutyLinePlace(line); });
             appendDutyRow({.code = code, .teacher = teacher, .duty = duty});
         }
     }
@@ -116,47 +114,21 @@ private:
     // A line of a template other than the chosen one, when only the chosen one is taken.
     void reportOtherTemplate(const itaca::Element& line, const std::string& templateOfLine) {
         report_.write("otra_plantilla", causes::otherTemplateDutyLine, [&](run::EventBuffers& t) {
-            appendDutyLinePlace(t.location, line);
-            t.value.shown(templateOfLine);
-            t.subject << chosenShown_;
-            t.message << "no se cuenta, es de la plantilla " << t.value << " y no de la elegida "
-                      << chosenShown_;
+            texts::otherTemplateDuty(t, line, templateOfLine, chosenShown_);
         });
     }
 
     void reportTeacherMissing(const itaca::Element& line, const std::string& dni) {
-        report_.emit("docente_no_encontrado", [&] {
-            const bool tooLong = dni.size() > kDniWidth;
-            return run::EventText{
-                .location = dutyLinePlace(line),
-                .message = "el docente " + text::toUtf8(dni) + " no está en PROFT" +
-                           (tooLong ? " (PROFT guarda solo " + std::to_string(kDniWidth) +
-                                          " caracteres del DNI)"
-                                    : std::string()) +
-                           "; la ocupación llega a Horvex sin profesor",
-                .cause = tooLong ? &causes::dutyTeacherIdTooLong : &causes::dutyTeacherNotFound,
-                .value = text::toUtf8(dni)};
-        });
+        report_.emit("docente_no_encontrado",
+                     [&] { return texts::dutyTeacherNotFound(line, dni); });
     }
 
     // A duty missing from ASIGNOMT leaves its row without Horvex code.
     void reportDutyMissing(const itaca::Element& line, const std::string& duty) {
         report_.emit("ocupacion_no_encontrada", [&] {
-            std::string why = "la ocupación " + run::shown(duty) + " no está en ASIGNOMT";
-            const run::ReportCause* cause = &causes::dutyNotInNames;
-            if (const auto it = notes_->dutyNotWritten.find(duty);
-                it != notes_->dutyNotWritten.end()) {
-                why += " (no se escribió: " + it->second + ")";
-                cause = &causes::dutyNotWritten;
-            } else if (duty.size() > kCodeWidth) {
-                why += " (ASIGNOMT guarda solo " + std::to_string(kCodeWidth) +
-                       " caracteres del código)";
-                cause = &causes::dutyCodeTooLong;
-            }
-            return run::EventText{.location = dutyLinePlace(line),
-                                  .message = why + "; CASIG y CTAREA de su fila quedan vacíos",
-                                  .cause = cause,
-                                  .value = run::shown(duty)};
+            const auto it = notes_->dutyNotWritten.find(duty);
+            return texts::dutyNotInNames(
+                line, duty, it == notes_->dutyNotWritten.end() ? nullptr : &it->second);
         });
     }
 

@@ -1,6 +1,7 @@
 #include "export/export_run.h"
 
 #include "export/report_memo.h"
+#include "export/report_texts.h"
 #include "horvex/day_hour_slots.h"
 #include "itaca/centre.h"
 #include "itaca/chooser.h"
@@ -73,8 +74,8 @@ bool ExportRun::inputExists() {
     if (!state_.xmlFileName.empty() && std::filesystem::is_regular_file(state_.xmlFileName, ec))
         return true;
     if (run::RunFacts* facts = run::factsOf(state_.observer); facts && !state_.xmlFileName.empty())
-        facts->missingFiles.push_back("el archivo XML de ITACA " +
-                                      platform::pathText(state_.xmlFileName));
+        facts->missingFiles.push_back(
+            texts::missingItacaFile(platform::pathText(state_.xmlFileName)));
     ui_.inputMissing("No existe archivo", {state_.xmlFileName});
     if (state_.embedded)
         state_.transferResult = -1;

@@ -3,9 +3,8 @@
 
 #include "export/assign_internal.h"
 #include "export/export_run.h"
-#include "export/line_place.h"
-#include "export/report_causes.h"
 #include "export/report_memo.h"
+#include "export/report_texts.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/text.h"
@@ -287,15 +286,9 @@ void GroupTimetableFitter::countOnRows(const itaca::Element& line, const Line& v
     cgrup_.assign(asigt_.text(f_.cgrup, baseScratch));
     const std::optional<assign::GroupFields>& group = groupFieldsOf(cgrup_);
     if (!group) {
-        report_.write("grupo_no_encontrado", causes::lineGroupOfRowNotInGroups,
-                      [&](run::EventBuffers& t) {
-                          appendClassLinePlace(t.location, line);
-                          t.value.shown(cgrup_);
-                          t.message << "se pierde, el grupo " << t.value
-                                    << " de la fila base no está en GRUPOST y no se puede añadir "
-                                       "la fila del profesor ";
-                          t.message.shown(teacher);
-                      });
+        report_.write(
+            "grupo_no_encontrado", causes::lineGroupOfRowNotInGroups,
+            [&](run::EventBuffers& t) { texts::groupOfRowNotInGroups(t, line, cgrup_, teacher); });
         return;
     }
     assign::appendClassRow(asigt_, f_,
@@ -339,17 +332,10 @@ std::string_view GroupTimetableFitter::teacherOf(const itaca::Element& line, std
         return *code;
     if (!dni.empty()) {
         const bool tooLong = dni.size() > schemas::kDniWidth;
-        report_.write("docente_no_encontrado",
-                      tooLong ? causes::classTeacherIdTooLong : causes::classTeacherNotFound,
-                      [&](run::EventBuffers& t) {
-                          appendClassLinePlace(t.location, line);
-                          t.value.utf8(dni);
-                          t.message << "el docente " << t.value << " no está en PROFT";
-                          if (tooLong)
-                              (t.message << " (PROFT guarda solo ").number(schemas::kDniWidth)
-                                  << " caracteres del DNI)";
-                          t.message << "; la clase llega a Horvex sin profesor";
-                      });
+        report_.write(
+            "docente_no_encontrado",
+            tooLong ? causes::classTeacherIdTooLong : causes::classTeacherNotFound,
+            [&](run::EventBuffers& t) { texts::classTeacherNotFound(t, line, dni, tooLong); });
     }
     return {};
 }
@@ -361,17 +347,9 @@ std::string_view GroupTimetableFitter::roomOf(const itaca::Element& line, std::s
         return *code;
     if (!room.empty()) {
         const bool tooLong = room.size() > schemas::kCodeWidth;
-        report_.write("aula_no_encontrada",
-                      tooLong ? causes::roomCodeTooLong : causes::roomNotFound,
-                      [&](run::EventBuffers& t) {
-                          appendClassLinePlace(t.location, line);
-                          t.value.utf8(room);
-                          t.message << "el aula " << t.value << " no está en AULAT";
-                          if (tooLong)
-                              (t.message << " (AULAT guarda solo ").number(schemas::kCodeWidth)
-                                  << " caracteres del código)";
-                          t.message << "; la clase llega a Horvex sin aula";
-                      });
+        report_.write(
+            "aula_no_encontrada", tooLong ? causes::roomCodeTooLong : causes::roomNotFound,
+            [&](run::EventBuffers& t) { texts::classRoomNotFound(t, line, room, tooLong); });
     }
     return {};
 }
@@ -380,11 +358,7 @@ void GroupTimetableFitter::reportOtherTemplate(const itaca::Element& line,
                                                std::string_view plantilla) {
     // The most frequent event of all: written in place.
     report_.write("otra_plantilla", causes::otherTemplateClassLine, [&](run::EventBuffers& t) {
-        appendClassLinePlace(t.location, line);
-        t.value.shown(plantilla);
-        t.subject << chosenShown_;
-        t.message << "no se cuenta, es de la plantilla " << t.value << " y no de la elegida "
-                  << chosenShown_;
+        texts::otherTemplateClass(t, line, plantilla, chosenShown_);
     });
 }
 
@@ -398,12 +372,7 @@ void GroupTimetableFitter::reportNoBaseRow(const itaca::Element& line, const Lin
                     .first;
     const NoRowsWhy& why = found->second;
     report_.write("sin_fila_base", *why.lineCause, [&](run::EventBuffers& t) {
-        appendClassLinePlace(t.location, line);
-        t.message << "no llega a Horvex, no hay fila en ASIGT para grupo ";
-        t.message.shown(values.group) << ", curso ";
-        t.message.shown(values.course) << ", contenido ";
-        t.message.shown(values.subject) << " (" << why.why << ")";
-        t.value << why.value;
+        texts::classWithoutRow(t, line, values.group, values.course, values.subject, why);
     });
 }
 
@@ -415,48 +384,33 @@ NoRowsWhy GroupTimetableFitter::whyNoBaseRow(std::string_view group, std::string
     const std::string key = subjectKey(subject, course);
     const bool known = memo.assignmentsBuilt;
     if (known && !memo.contenidosRead)
-        return {"la sección contenidos no tiene al menos dos elementos",
-                &causes::lineContenidosUnread,
-                {}};
+        return texts::contenidosUnread();
     if (known && !memo.subjectWithRows.contains(key))
         if (const auto it = memo.subjectWithoutRows.find(key); it != memo.subjectWithoutRows.end())
             return it->second;
     for (const std::string_view code : {group, course, subject})
         if (code.size() > schemas::kCodeWidth)
-            return {"un código tiene más de 10 caracteres y ASIGT guarda solo 10",
-                    &causes::lineCodeTooLong, run::shown(code)};
+            return texts::codeTooLong(code);
     if (known && !memo.subjectWithRows.contains(key))
-        return {"no hay ningún contenido " + run::shown(subject) + " del curso " +
-                    run::shown(course),
-                &causes::lineSubjectNotInCourse,
-                run::shown(subject) + " del curso " + run::shown(course)};
+        return texts::subjectNotInCourse(subject, course);
     if (!grupos_.locate({{"CLAVE", group}}))
-        return {"el grupo no está en GRUPOST", &causes::lineGroupNotInGroups, run::shown(group)};
+        return texts::groupNotInGroups(group);
     if (grupos_.text("CLAVECURSO") != course)
-        return {"en GRUPOST el grupo es del curso " + run::shown(grupos_.text("CLAVECURSO")),
-                memo.repeatedGroupCodes.contains(std::string(group))
-                    ? &causes::lineGroupCodeRepeated
-                    : &causes::lineGroupOfOtherCourse,
-                run::shown(group)};
-    return {"el contenido no dio filas para ese grupo y curso", &causes::lineWithoutRow,
-            "contenido " + run::shown(subject) + " en el grupo " + run::shown(group)};
+        return texts::groupOfOtherCourse(group, grupos_.text("CLAVECURSO"),
+                                         memo.repeatedGroupCodes.contains(std::string(group)));
+    return texts::rowNotMade(subject, group);
 }
 
 void GroupTimetableFitter::deleteUntouchedRows() {
-    std::string rowScratch;
+    std::string keyScratch, codeScratch;
     const std::uint32_t records = asigt_.recordCount();
     for (std::uint32_t recNo = 1; recNo <= records; ++recNo) {
         asigt_.go(recNo);
         if (asigt_.isDeleted() || touchedRows_.contains(recNo))
             continue;
         report_.write("fila_borrada", causes::rowUnused, [&](run::EventBuffers& t) {
-            t.value.shown(asigt_.text(f_.asigItaca, rowScratch));
-            t.location << "clase de ";
-            t.location.shown(asigt_.text(f_.clave, rowScratch)) << ", contenido " << t.value;
-            (t.location << " (fila ").number(recNo) << " de ASIGT)";
-            t.subject << chosenShown_;
-            t.message << "se quita, ninguna clase de la plantilla " << chosenShown_
-                      << " es de ese grupo y contenido";
+            texts::rowUnused(t, asigt_.text(f_.clave, keyScratch),
+                             asigt_.text(f_.asigItaca, codeScratch), recNo, chosenShown_);
         });
         asigt_.deleteRecord();
     }
@@ -487,12 +441,8 @@ void ExportRun::ApplyGroupTimetables() {
     GroupTimetableFitter fitter(folder_, report, report.on() ? &memo() : nullptr,
                                 state_.templateCode);
     if (lines.count() == 1)
-        report.write("seccion_insuficiente", causes::smallSection, [](run::EventBuffers& t) {
-            t.location << "horarios_grupo";
-            t.message << "tiene un solo elemento; no se cuenta ninguna línea y se borran todas "
-                         "las filas de clase de ASIGT";
-            t.subject << "horarios_grupo " << t.message;
-        });
+        report.emit("seccion_insuficiente",
+                    [] { return texts::smallSection(texts::kOneClassLine, causes::smallSection); });
     if (lines.count() >= 2)
         fitter.fitLines(document, lines);
     fitter.deleteUntouchedRows();

@@ -3,8 +3,8 @@
 
 #include "export/assign_internal.h"
 #include "export/export_run.h"
-#include "export/report_causes.h"
 #include "export/report_memo.h"
+#include "export/report_texts.h"
 #include "run/report.h"
 #include "worktables/table.h"
 
@@ -49,11 +49,8 @@ void removeRecords(Table& table, const std::vector<std::uint32_t>& records,
         table.go(recNo);
         report.emit(kind, [&] {
             const bool isRepeat = repeated && repeated->contains(table.text("CLAVE"));
-            return run::EventText{
-                std::string(what) + " " + run::shown(table.text("ABREV")) + " (fila " +
-                    std::to_string(recNo) + " de " + table.name() + ")",
-                std::string("se quita, no tiene clases"), isRepeat ? repeatedCause : &cause,
-                run::shown(table.text("ABREV"))};
+            return texts::removedWithoutClasses(what, table.text("ABREV"), recNo, table.name(),
+                                                isRepeat ? *repeatedCause : cause);
         });
         table.deleteRecord();
     }
@@ -81,8 +78,8 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
     }
 
     const run::StepReport report(state_.observer, "PruneUnusedGroupsAndTeachers");
-    removeRecords(grupos, idleGroups, report, "grupo_quitado", "grupo", causes::groupRemoved,
-                  report.on() ? &memo().repeatedGroupCodes : nullptr,
+    removeRecords(grupos, idleGroups, report, "grupo_quitado", texts::kRemovedGroup,
+                  causes::groupRemoved, report.on() ? &memo().repeatedGroupCodes : nullptr,
                   &causes::groupRemovedRepeated);
     // The tutors of the groups that stay, to tell which of them lose their teacher.
     std::vector<std::pair<std::string, std::string>> tutors; // group ABREV, TUTOR
@@ -99,7 +96,7 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
             profes.go(recNo);
             removedTeachers.insert(profes.text("ABREV"));
         }
-    removeRecords(profes, idleTeachers, report, "docente_quitado", "profesor",
+    removeRecords(profes, idleTeachers, report, "docente_quitado", texts::kRemovedTeacher,
                   causes::teacherRemoved);
     profes.close();
     if (report.on())
@@ -109,12 +106,7 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
             const auto& group = entry.first;
             const auto& tutor = entry.second;
             if (removedTeachers.contains(tutor))
-                report.emit("tutor_quitado", [&] {
-                    return run::EventText{"grupo " + run::shown(group),
-                                          "su TUTOR " + run::shown(tutor) +
-                                              " se ha quitado de PROFT y sigue en GRUPOST",
-                                          &causes::tutorRemoved, run::shown(group)};
-                });
+                report.emit("tutor_quitado", [&] { return texts::tutorRemoved(group, tutor); });
         }
 
     asigt.close();

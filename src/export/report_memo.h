@@ -4,6 +4,7 @@
 // listens: where a subject code or a name was first met, why a duty or a subject gave no row.
 
 #include "export/export_run.h"
+#include "export/report_texts.h"
 #include "run/report.h"
 
 #include <cstddef>
@@ -12,14 +13,6 @@
 #include <unordered_set>
 
 namespace pelmira::exporting {
-
-// Why a subject of a course gave no row of ASIGT, and how the summary tells the timetable lines
-// of that subject that find no row.
-struct NoRowsWhy {
-    std::string why;
-    const run::ReportCause* lineCause;
-    std::string value;
-};
 
 struct ReportMemo {
     // BuildSubjectNames: the contenido (1-based position) that took each code of UsedCodes.

@@ -3,8 +3,8 @@
 #include "export/builder_internal.h"
 #include "export/cut_report.h"
 #include "export/export_run.h"
-#include "export/report_causes.h"
 #include "export/report_memo.h"
+#include "export/report_texts.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/error.h"
@@ -47,8 +47,7 @@ void ExportRun::BuildSubjectNames() {
     }
 
     const itaca::ElementList subjects = document.select("/centro/contenidos/contenido");
-    builder::reportSmallSection(report, "contenidos", subjects.count(),
-                                "no se escribe ninguna fila de contenido en ASIGNOMT");
+    builder::reportSmallSection(report, texts::kOneSubject, subjects.count());
     if (subjects.count() > 1) {
         for (std::size_t i = 0; i < subjects.count(); ++i) {
             const itaca::Element subject = subjects.item(i);
@@ -61,7 +60,7 @@ void ExportRun::BuildSubjectNames() {
                 exportState_.usedNames.add(name);
                 if (report.on())
                     memo().nameOrigin.emplace(
-                        name, "el " + run::elementAt("contenido", subject.position(), itacaCode));
+                        name, texts::subjectAsNameHolder(subject.position(), itacaCode));
                 if (code.size() > 10)
                     code = std::string(text::left(code, 8)) + std::string(text::right(code, 2));
             }
@@ -70,17 +69,9 @@ void ExportRun::BuildSubjectNames() {
             if (wasUsed || exportState_.usedCodes.contains(code)) {
                 report.emit(wasUsed ? "codigo_repetido" : "codigo_abreviado_repetido", [&] {
                     const auto origin = memo().codeOrigin.find(wasUsed ? itacaCode : code);
-                    const std::string by =
-                        origin == memo().codeOrigin.end()
-                            ? std::string("un contenido anterior")
-                            : "el contenido de la posición " + std::to_string(origin->second);
-                    return run::EventText{
-                        run::elementAt("contenido", subject.position(), itacaCode),
-                        wasUsed ? "no se escribe, el código ya se usó en " + by
-                                : "no se escribe, el código abreviado " + text::toUtf8(code) +
-                                      " ya se usó en " + by,
-                        wasUsed ? &causes::subjectCodeRepeated : &causes::shortCodeRepeated,
-                        run::shown(itacaCode)};
+                    return texts::subjectCodeTaken(
+                        subject.position(), itacaCode, wasUsed, code,
+                        origin == memo().codeOrigin.end() ? 0 : origin->second);
                 });
                 continue;
             }
@@ -88,7 +79,7 @@ void ExportRun::BuildSubjectNames() {
             if (report.on()) {
                 memo().codeOrigin.emplace(code, subject.position());
                 const auto where = [&] {
-                    return run::elementAt("contenido", subject.position(), itacaCode);
+                    return run::elementAt(texts::kSubject, subject.position(), itacaCode);
                 };
                 reportCut(report, table, "COD", code, where);
                 reportCut(report, table, "NOMBRE", name, where);
@@ -115,8 +106,7 @@ void ExportRun::AddDutyNames() {
     const run::StepReport report(state_.observer, "AddDutyNames");
 
     const itaca::ElementList duties = document.select("/centro/ocupaciones/ocupacion");
-    builder::reportSmallSection(report, "ocupaciones", duties.count(),
-                                "no se escribe ninguna fila de ocupación en ASIGNOMT");
+    builder::reportSmallSection(report, texts::kOneDuty, duties.count());
     if (duties.count() > 1) {
         for (std::size_t i = 0; i < duties.count(); ++i) {
             const itaca::Element duty = duties.item(i);
@@ -127,21 +117,16 @@ void ExportRun::AddDutyNames() {
             if (exportState_.usedNames.contains(name)) {
                 report.emit("nombre_repetido", [&] {
                     const auto origin = memo().nameOrigin.find(name);
-                    const std::string by = origin == memo().nameOrigin.end()
-                                               ? std::string("un elemento anterior")
-                                               : origin->second;
-                    std::string why = "el nombre " + text::toUtf8(name) + " ya se usó en " + by;
+                    std::string why = texts::dutyNameTaken(
+                        name, origin == memo().nameOrigin.end() ? nullptr : &origin->second);
                     memo().dutyNotWritten.emplace(code, why);
-                    return run::EventText{run::elementAt("ocupación", duty.position(), code),
-                                          "no se escribe, " + why, &causes::dutyNameRepeated,
-                                          run::shown(name)};
+                    return texts::dutyNotWritten(duty.position(), code, why, name);
                 });
                 continue;
             }
             exportState_.usedNames.add(name);
             if (report.on())
-                memo().nameOrigin.emplace(
-                    name, "la " + run::elementAt("ocupación", duty.position(), code));
+                memo().nameOrigin.emplace(name, texts::dutyAsNameHolder(duty.position(), code));
 
             std::string key = "*" + std::string(text::right(code, 3));
             if (exportState_.usedCodes.contains(key)) {
@@ -165,7 +150,7 @@ void ExportRun::AddDutyNames() {
             exportState_.usedCodes.add(key);
             if (report.on()) {
                 const auto where = [&] {
-                    return run::elementAt("ocupación", duty.position(), code);
+                    return run::elementAt(texts::kDuty, duty.position(), code);
                 };
                 reportCut(report, table, "NOMBRE", name, where);
                 reportCut(report, table, "CODTAREA", code, where);

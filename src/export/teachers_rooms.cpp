@@ -22,7 +22,7 @@ void ExportRun::BuildTeachers() {
     const run::StepReport report(state_.observer, "BuildTeachers");
     run::KeyOwners idNumbers;
     const itaca::ElementList teachers = document.select("/centro/docentes/docente");
-    builder::reportSmallSection(report, "docentes", teachers.count(), "PROFT queda sin filas");
+    builder::reportSmallSection(report, texts::kOneTeacher, teachers.count());
     idNumbers.reserve(report, teachers.count());
     if (teachers.count() > 1) {
         for (std::size_t i = 0; i < teachers.count(); ++i) {
@@ -44,14 +44,17 @@ void ExportRun::BuildTeachers() {
             const std::string since = teacher.attr("fecha_ingreso");
             const std::string programme = teacher.attr("ensenanza");
             if (report.on()) {
-                const auto where = [&] { return run::elementAt("docente", teacher.position()); };
+                const auto where = [&] {
+                    return run::elementAt(texts::kTeacher, teacher.position());
+                };
                 reportCut(report, table, "ABREV", abbrev, where);
                 reportCut(report, table, "NOMBRE", name, where);
                 reportCut(report, table, "DNI", idNumber, where);
                 reportCut(report, table, "F_TOMAPOS", since, where);
                 reportCut(report, table, "ENSENANZA", programme, where);
-                idNumbers.add(report, text::left(idNumber, horvex::schemas::kDniWidth), "docente",
-                              teacher.position(), {}, "DNI", causes::teacherIdRepeated);
+                idNumbers.add(report, text::left(idNumber, horvex::schemas::kDniWidth),
+                              texts::kTeacher, teacher.position(), {}, texts::kIdKey,
+                              causes::teacherIdRepeated);
             }
 
             table.append();
@@ -74,7 +77,7 @@ void ExportRun::BuildRooms() {
     const run::StepReport report(state_.observer, "BuildRooms");
     run::KeyOwners roomCodes;
     const itaca::ElementList rooms = document.select("/centro/aulas/aula");
-    builder::reportSmallSection(report, "aulas", rooms.count(), "AULAT queda sin filas");
+    builder::reportSmallSection(report, texts::kOneRoom, rooms.count());
     roomCodes.reserve(report, rooms.count());
     if (rooms.count() > 1) {
         for (std::size_t i = 0; i < rooms.count(); ++i) {
@@ -94,7 +97,7 @@ void ExportRun::BuildRooms() {
             abbreviations.insert(code);
             if (report.on()) {
                 const auto where = [&] {
-                    return run::elementAt("aula", room.position(), itacaCode);
+                    return run::elementAt(texts::kRoom, room.position(), itacaCode);
                 };
                 reportCut(report, table, "ABREV", code, where);
                 reportCut(report, table, "NOMBRE", name, where);
@@ -103,8 +106,8 @@ void ExportRun::BuildRooms() {
                 reportCut(report, table, "ABREV_ITACA", itacaCode, where, &causes::roomCodeCut);
                 // A code cut to the field's width that meets another is the long code's fault,
                 // not a repeat in ITACA.
-                roomCodes.add(report, text::left(itacaCode, horvex::schemas::kCodeWidth), "aula",
-                              room.position(), itacaCode, "código",
+                roomCodes.add(report, text::left(itacaCode, horvex::schemas::kCodeWidth),
+                              texts::kRoom, room.position(), itacaCode, texts::kCodeKey,
                               itacaCode.size() > horvex::schemas::kCodeWidth
                                   ? causes::roomCodeCutRepeated
                                   : causes::roomCodeRepeated);

@@ -3,7 +3,7 @@
 // written with an observer listening are byte for byte those written without one.
 
 #include "export/export_run.h"
-#include "export/report_causes.h"
+#include "export/report_texts.h"
 #include "horvex/schemas.h"
 #include "itaca/chooser.h"
 #include "itaca/document.h"
