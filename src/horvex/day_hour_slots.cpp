@@ -2,6 +2,7 @@
 
 #include "horvex/day_hour_slots.h"
 
+#include "horvex/report_texts.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/error.h"
@@ -21,13 +22,6 @@ constexpr std::string_view kCastilianDays[7] = {"Lunes",   "Martes",    "Mi\351r
                                                 "Viernes", "S\341bado", "Domingo"};
 constexpr std::string_view kValencianDays[7] = {"Dilluns",   "Dimarts",  "Dimecres", "Dijous",
                                                 "Divendres", "Dissabte", "Diumenge"};
-
-// A period that ends before it begins: its MINUTOS are negative.
-constexpr run::ReportCause kNegativeDuration{
-    .cost = run::ReportCost::Note,
-    .summary = "{n} [sesión acaba|sesiones acaban] antes de empezar y [tiene|tienen] MINUTOS "
-               "negativos en DIASHORAST: {v}",
-    .fix = "Corrija en ITACA las horas de esas sesiones de la plantilla."};
 
 // Positions `from` to `from + length - 1` of a line, counted from 1; the characters that exist
 // when the line is shorter.
@@ -68,12 +62,7 @@ void BuildDayHourSlots(const worktables::WorkFolder& folder,
         const std::string slotText = std::to_string(slot);
         if (endMinutes < startMinutes)
             report.emit("duracion_negativa", [&] {
-                return run::EventText{
-                    "sesión " + slotText + " (" +
-                        text::toUtf8(text::trim(line, text::TrimRule::Controls)) + ")",
-                    "MINUTOS " + std::to_string(endMinutes - startMinutes) +
-                        ", acaba antes de empezar",
-                    &kNegativeDuration, text::toUtf8(text::trim(line, text::TrimRule::Controls))};
+                return texts::negativeDuration(slotText, line, endMinutes - startMinutes);
             });
 
         for (int day = 1; day <= 7; ++day) {

@@ -1,7 +1,7 @@
 #include "import/import_run.h"
 
 #include "horvex/day_hour_slots.h"
-#include "import/report_causes.h"
+#include "import/report_texts.h"
 #include "import/result_document.h"
 #include "import/solution_records.h"
 #include "itaca/centre.h"
@@ -134,12 +134,11 @@ bool ImportRun::inputsExist() {
         if (!isExistingFile(state_.xmlFileName))
             facts->missingFiles.push_back(
                 state_.xmlFileName.empty()
-                    ? std::string("el archivo XML de ITACA (no se eligió ninguno)")
-                    : "el archivo XML de ITACA " + platform::pathText(state_.xmlFileName));
+                    ? texts::noItacaFileChosen()
+                    : texts::missingItacaFile(platform::pathText(state_.xmlFileName)));
         if (!folder_.exists("SOLUC.DBF"))
-            facts->missingFiles.push_back("el horario de Horvex, SOLUC.DBF, en la carpeta de "
-                                          "trabajo " +
-                                          platform::pathText(folder_.dir()));
+            facts->missingFiles.push_back(
+                texts::missingSolution(platform::pathText(folder_.dir())));
     }
     ui_.inputMissing(kInputMissing, missing);
     if (state_.embedded)
@@ -174,13 +173,9 @@ void ImportRun::chooseTemplate(const std::shared_ptr<itaca::ItacaDocument>& docu
 
 void ImportRun::rebuildDayHourSlots(const run::StepReport& report) {
     if (state_.periodList.empty())
-        report.write("plantilla_sin_sesiones", causes::templateWithoutPeriods,
-                     [&](run::EventBuffers& t) {
-                         t.value.shown(state_.templateCode);
-                         t.location << "plantilla " << t.value;
-                         t.message << "no tiene sesiones de lunes; DIASHORAST queda vacía y "
-                                      "ningún registro da línea";
-                     });
+        report.write(
+            "plantilla_sin_sesiones", causes::templateWithoutPeriods,
+            [&](run::EventBuffers& e) { texts::templateWithoutPeriods(e, state_.templateCode); });
     // DIASHORAST is rebuilt and then filled: held meanwhile, it is written once, filled.
     worktables::HeldTables held(folder_);
     horvex::BuildDayHourSlots(folder_, state_.periodList, state_.templateCode, state_.language,

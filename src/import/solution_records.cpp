@@ -1,6 +1,6 @@
 #include "import/solution_records.h"
 
-#include "import/report_causes.h"
+#include "import/report_texts.h"
 #include "text/text.h"
 
 #include <cassert>
@@ -56,40 +56,49 @@ const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, cons
     return cache.emplace(std::string(value), read()).first->second;
 }
 
-// Tells `report` (when there is one) about the current record: `message` writes the text and
-// `value` is the value of `cause` that the summary names (a cp1252 code; none for nullptr). A
-// large SOLUC may give an event for most records: the texts are written in place.
-// The record as Horvex shows it: "clase de Horvex: grupo 1A, día 2, hora 3, asignatura MAT,
-// profesor P1, aula A1 (registro 12 de SOLUC)"; a duty names its duty and teacher.
+// The place of the current record's events (texts::classRecordPlace, texts::dutyRecordPlace).
 void appendRecordPlace(run::TextBuffer& out, const Solution& soluc) {
     std::string scratch;
-    const auto named = [&](const char* label, Table::Field field) {
-        out << label;
-        out.shown(soluc.table.text(field, scratch));
+    const auto shown = [&](run::TextBuffer& o, texts::RecordValue value) {
+        Table::Field field;
+        switch (value) {
+        case texts::RecordValue::Group:
+            field = soluc.codGrupo;
+            break;
+        case texts::RecordValue::Subject:
+            field = soluc.asig;
+            break;
+        case texts::RecordValue::Teacher:
+            field = soluc.prof;
+            break;
+        case texts::RecordValue::Room:
+            field = soluc.aula;
+            break;
+        case texts::RecordValue::Day:
+            field = soluc.dia;
+            break;
+        case texts::RecordValue::Hour:
+            field = soluc.hora;
+            break;
+        }
+        o.shown(soluc.table.text(field, scratch));
     };
-    if (recordKind(soluc) == RecordKind::Duty) {
-        named("ocupación de Horvex ", soluc.asig);
-        named(": profesor ", soluc.prof);
-    } else {
-        named("clase de Horvex: grupo ", soluc.codGrupo);
-        named(", asignatura ", soluc.asig);
-        named(", profesor ", soluc.prof);
-        named(", aula ", soluc.aula);
-    }
-    named(", día ", soluc.dia);
-    named(", hora ", soluc.hora);
-    (out << " (registro ").number(soluc.table.recNo()) << " de SOLUC)";
+    if (recordKind(soluc) == RecordKind::Duty)
+        texts::dutyRecordPlace(out, soluc.table.recNo(), shown);
+    else
+        texts::classRecordPlace(out, soluc.table.recNo(), shown);
 }
 
-template <class Message>
+// Tells `report` (when there is one) about the current record: its place, then `details` writes
+// what happened and the value of `cause` that the summary names. A large SOLUC may give an event
+// for most records: the texts are written in place.
+template <class Details>
 void tell(const run::StepReport* report, const Solution& soluc, const char* kind,
-          const run::ReportCause& cause, const std::string_view* value, Message&& message) {
+          const run::ReportCause& cause, Details&& details) {
     if (report)
         report->write(kind, cause, [&](run::EventBuffers& t) {
             appendRecordPlace(t.location, soluc);
-            message(t.message);
-            if (value)
-                t.value.shown(*value);
+            details(t);
         });
 }
 
@@ -98,9 +107,7 @@ bool placedOrTold(const Solution& soluc, const run::StepReport* report,
                   const run::ReportCause& cause) {
     if (isPlaced(soluc))
         return true;
-    tell(report, soluc, "no_colocado", cause, nullptr, [&](run::TextBuffer& m) {
-        m << "no llega a ITACA, Horvex no la ha colocado en el horario";
-    });
+    tell(report, soluc, "no_colocado", cause, [](run::EventBuffers& e) { texts::notPlaced(e); });
     return false;
 }
 
@@ -109,32 +116,10 @@ std::string_view dayLetterOrTold(const Solution& soluc, const run::StepReport* r
     const std::string_view letter = dayLetter(day);
     if (letter.empty()) {
         const std::string dayText = std::to_string(day);
-        const std::string_view dayValue = dayText;
-        tell(report, soluc, "dia_fuera", causes::dayOutOfWeek, &dayValue, [&](run::TextBuffer& m) {
-            m << "el DIA " << dayText << " no es un día de 1 a 7; dia_semana queda vacío";
-        });
+        tell(report, soluc, "dia_fuera", causes::dayOutOfWeek,
+             [&](run::EventBuffers& e) { texts::dayOutOfWeek(e, dayText); });
     }
     return letter;
-}
-
-// "se descarta, el grupo 1A no está en GRUPOST" / "el aula A1 no está en AULAT; aula queda vacía"
-void dropped(run::TextBuffer& m, const char* what, std::string_view code, const char* table) {
-    if (code.empty()) {
-        m << "no llega a ITACA, Horvex no le dio " << what;
-        return;
-    }
-    m << "no llega a ITACA: " << what << " ";
-    m.shown(code) << " no está en " << table;
-}
-// "the room A1 is not in AULAT": the value left empty; with no code, what Horvex did.
-void leftEmpty(run::TextBuffer& m, const char* what, std::string_view code, const char* table,
-               const char* outcome) {
-    if (code.empty()) {
-        m << "Horvex no le dio " << what << "; " << outcome;
-        return;
-    }
-    m << "el " << what << " ";
-    m.shown(code) << " no está en " << table << "; " << outcome;
 }
 
 // The period of the record's slot: the first DIASHORAST row whose HORA equals the text of
@@ -147,10 +132,8 @@ bool lookUpPeriod(const Solution& soluc, const LookupTables& t, std::string& ord
     const auto& period =
         lookUp(t.slotCache, t.slots, "HORA", slotText, {"SESION_ORDEN", "HORADESDE", "HORAHASTA"});
     if (!period) {
-        tell(report, soluc, "sesion_no_encontrada", cause, &slotText, [&](run::TextBuffer& m) {
-            m << "no llega a ITACA, la hora ";
-            m.shown(slotText) << " no es una sesión de la plantilla";
-        });
+        tell(report, soluc, "sesion_no_encontrada", cause,
+             [&](run::EventBuffers& e) { texts::periodNotFound(e, slotText); });
         return false;
     }
     order = (*period)[0];
@@ -173,8 +156,8 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
     const auto& group =
         lookUp(t.groupCache, t.groups, "ABREV", groupCode, {"CLAVE", "CLAVECURSO", "ENSENANZA"});
     if (!group) {
-        tell(report, soluc, "grupo_no_encontrado", causes::groupNotFound, &groupCode,
-             [&](run::TextBuffer& m) { dropped(m, "grupo", groupCode, "GRUPOST"); });
+        tell(report, soluc, "grupo_no_encontrado", causes::groupNotFound,
+             [&](run::EventBuffers& e) { texts::groupNotFound(e, groupCode); });
         return std::nullopt;
     }
     line.grupo = (*group)[0];
@@ -185,8 +168,8 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
     const std::string_view subjectCode = soluc.table.text(soluc.asig, subjectCodeScratch);
     const auto& subject = lookUp(t.subjectCache, t.subjects, "COD", subjectCode, {"ABREV_ITACA"});
     if (!subject) {
-        tell(report, soluc, "contenido_no_encontrado", causes::subjectNotFound, &subjectCode,
-             [&](run::TextBuffer& m) { dropped(m, "asignatura", subjectCode, "ASIGNOMT"); });
+        tell(report, soluc, "contenido_no_encontrado", causes::subjectNotFound,
+             [&](run::EventBuffers& e) { texts::subjectNotFound(e, subjectCode); });
         return std::nullopt;
     }
     line.contenido = (*subject)[0];
@@ -200,9 +183,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
     else
         tell(report, soluc, "docente_no_encontrado",
              teacherCode.empty() ? causes::classWithoutTeacher : causes::classTeacherNotFound,
-             &teacherCode, [&](run::TextBuffer& m) {
-                 leftEmpty(m, "profesor", teacherCode, "PROFT", "llega a ITACA sin profesor");
-             });
+             [&](run::EventBuffers& e) { texts::classTeacherNotFound(e, teacherCode); });
 
     std::string roomCodeScratch;
     const std::string_view roomCode = soluc.table.text(soluc.aula, roomCodeScratch);
@@ -211,10 +192,8 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
         line.aula = (*room)[0];
     else
         tell(report, soluc, "aula_no_encontrada",
-             roomCode.empty() ? causes::classWithoutRoom : causes::roomNotFound, &roomCode,
-             [&](run::TextBuffer& m) {
-                 leftEmpty(m, "aula", roomCode, "AULAT", "llega a ITACA sin aula");
-             });
+             roomCode.empty() ? causes::classWithoutRoom : causes::roomNotFound,
+             [&](run::EventBuffers& e) { texts::roomNotFound(e, roomCode); });
 
     if (!lookUpPeriod(soluc, t, line.sesion_orden, line.hora_desde, line.hora_hasta, report,
                       causes::classPeriodNotFound))
@@ -233,8 +212,8 @@ std::optional<DutyLine> translateDutyRecord(const Solution& soluc, const LookupT
     const std::string_view dutyCode = soluc.table.text(soluc.asig, dutyCodeScratch);
     const auto& duty = lookUp(t.subjectCache, t.subjects, "COD", dutyCode, {"ABREV_ITACA"});
     if (!duty) {
-        tell(report, soluc, "ocupacion_no_encontrada", causes::dutyNotFound, &dutyCode,
-             [&](run::TextBuffer& m) { dropped(m, "ocupación", dutyCode, "ASIGNOMT"); });
+        tell(report, soluc, "ocupacion_no_encontrada", causes::dutyNotFound,
+             [&](run::EventBuffers& e) { texts::dutyNotFound(e, dutyCode); });
         return std::nullopt;
     }
     line.ocupacion = (*duty)[0];
@@ -246,8 +225,7 @@ std::optional<DutyLine> translateDutyRecord(const Solution& soluc, const LookupT
     if (!teacher) {
         tell(report, soluc, "docente_no_encontrado",
              teacherCode.empty() ? causes::dutyWithoutTeacher : causes::dutyTeacherNotFound,
-             &teacherCode,
-             [&](run::TextBuffer& m) { dropped(m, "profesor", teacherCode, "PROFT"); });
+             [&](run::EventBuffers& e) { texts::dutyTeacherNotFound(e, teacherCode); });
         return std::nullopt;
     }
     line.docente = (*teacher)[0];

@@ -1,10 +1,20 @@
 #pragma once
 
-// Why the import run drops a SOLUC record or leaves a value of its line empty, as the summary of
-// the report says it (see run::ReportCause for the patterns). Class records become timetable
-// lines (horario_grupo), duty records duty lines (horario_ocupacion).
+// All the words of the import's report: the summary's causes (why the import run drops a SOLUC
+// record or leaves a value of its line empty; see run::ReportCause for the patterns), the wording
+// of each event's details (where, what happened, the value the summary names) and the inputs the
+// report's head names as missing. The steps pass the data; every phrase is here. Class records
+// become timetable lines (horario_grupo), duty records duty lines (horario_ocupacion).
+//
+// A large SOLUC may give an event for most records: the details are appended in place to the
+// event's buffers, without a text of their own.
 
 #include "run/report.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace pelmira::importing::causes {
 
@@ -116,3 +126,135 @@ inline constexpr ReportCause dayOutOfWeek{
     .fix = "Corrija el día de esas clases en Horvex y vuelva a importar."};
 
 } // namespace pelmira::importing::causes
+
+namespace pelmira::importing::texts {
+
+// The inputs the report's head names as missing, each path as the user reads it.
+inline std::string noItacaFileChosen() {
+    return std::string("el archivo XML de ITACA (no se eligió ninguno)");
+}
+inline std::string missingItacaFile(std::string path) {
+    return "el archivo XML de ITACA " + std::move(path);
+}
+inline std::string missingSolution(std::string workFolder) {
+    return "el horario de Horvex, SOLUC.DBF, en la carpeta de trabajo " + std::move(workFolder);
+}
+
+// The chosen template (cp1252) has no Monday periods.
+inline void templateWithoutPeriods(run::EventBuffers& t, std::string_view templateCode) {
+    t.value.shown(templateCode);
+    t.location << "plantilla " << t.value;
+    t.message << "no tiene sesiones de lunes; DIASHORAST queda vacía y "
+                 "ningún registro da línea";
+}
+
+// The values of a SOLUC record that the place of its events names.
+enum class RecordValue { Group, Subject, Teacher, Room, Day, Hour };
+
+// The record's number in SOLUC, which ends its place.
+inline void recordNumber(run::TextBuffer& out, std::size_t number) {
+    (out << " (registro ").number(number) << " de SOLUC)";
+}
+
+// The place of a record's events, the record as Horvex shows it: "clase de Horvex: grupo 1A,
+// asignatura MAT, profesor P1, aula A1, día 2, hora 3 (registro 12 de SOLUC)". `shown(out,
+// value)` appends the record's value, as run::TextBuffer::shown() does.
+template <class Shown>
+inline void classRecordPlace(run::TextBuffer& out, std::size_t number, Shown&& shown) {
+    out << "clase de Horvex: grupo ";
+    shown(out, RecordValue::Group);
+    out << ", asignatura ";
+    shown(out, RecordValue::Subject);
+    out << ", profesor ";
+    shown(out, RecordValue::Teacher);
+    out << ", aula ";
+    shown(out, RecordValue::Room);
+    out << ", día ";
+    shown(out, RecordValue::Day);
+    out << ", hora ";
+    shown(out, RecordValue::Hour);
+    recordNumber(out, number);
+}
+// A duty record names its duty and teacher: "ocupación de Horvex GUARD: profesor P1, día 2,
+// hora 3 (registro 12 de SOLUC)".
+template <class Shown>
+inline void dutyRecordPlace(run::TextBuffer& out, std::size_t number, Shown&& shown) {
+    out << "ocupación de Horvex ";
+    shown(out, RecordValue::Subject);
+    out << ": profesor ";
+    shown(out, RecordValue::Teacher);
+    out << ", día ";
+    shown(out, RecordValue::Day);
+    out << ", hora ";
+    shown(out, RecordValue::Hour);
+    recordNumber(out, number);
+}
+
+// What happened to a record: the message, and the value the summary names (a cp1252 code).
+
+// DIA or HORA is 0 (or blank); a class or a duty.
+inline void notPlaced(run::EventBuffers& t) {
+    t.message << "no llega a ITACA, Horvex no la ha colocado en el horario";
+}
+
+// `day`: DIA as a number, in digits.
+inline void dayOutOfWeek(run::EventBuffers& t, std::string_view day) {
+    t.message << "el DIA " << day << " no es un día de 1 a 7; dia_semana queda vacío";
+    t.value.shown(day);
+}
+
+// `hour`: HORA as read, not an HORA of DIASHORAST.
+inline void periodNotFound(run::EventBuffers& t, std::string_view hour) {
+    t.message << "no llega a ITACA, la hora ";
+    t.message.shown(hour) << " no es una sesión de la plantilla";
+    t.value.shown(hour);
+}
+
+// The line is dropped: "no llega a ITACA: grupo 1A no está en GRUPOST"; an empty code, "no llega
+// a ITACA, Horvex no le dio grupo".
+inline void lineDropped(run::EventBuffers& t, std::string_view what, std::string_view code,
+                        std::string_view table) {
+    t.value.shown(code);
+    if (code.empty()) {
+        t.message << "no llega a ITACA, Horvex no le dio " << what;
+        return;
+    }
+    t.message << "no llega a ITACA: " << what << " ";
+    t.message.shown(code) << " no está en " << table;
+}
+inline void groupNotFound(run::EventBuffers& t, std::string_view code) {
+    lineDropped(t, "grupo", code, "GRUPOST");
+}
+inline void subjectNotFound(run::EventBuffers& t, std::string_view code) {
+    lineDropped(t, "asignatura", code, "ASIGNOMT");
+}
+inline void dutyNotFound(run::EventBuffers& t, std::string_view code) {
+    lineDropped(t, "ocupación", code, "ASIGNOMT");
+}
+// A duty's teacher not in PROFT, or none given.
+inline void dutyTeacherNotFound(run::EventBuffers& t, std::string_view code) {
+    lineDropped(t, "profesor", code, "PROFT");
+}
+
+// The line keeps the value empty: "el aula A1 no está en AULAT; llega a ITACA sin aula"; an
+// empty code, "Horvex no le dio aula; llega a ITACA sin aula".
+inline void valueLeftEmpty(run::EventBuffers& t, std::string_view what, std::string_view code,
+                           std::string_view table, std::string_view outcome) {
+    t.value.shown(code);
+    if (code.empty()) {
+        t.message << "Horvex no le dio " << what << "; " << outcome;
+        return;
+    }
+    t.message << "el " << what << " ";
+    t.message.shown(code) << " no está en " << table << "; " << outcome;
+}
+// A class's teacher not in PROFT, or none given.
+inline void classTeacherNotFound(run::EventBuffers& t, std::string_view code) {
+    valueLeftEmpty(t, "profesor", code, "PROFT", "llega a ITACA sin profesor");
+}
+// A class's room not in AULAT, or none given.
+inline void roomNotFound(run::EventBuffers& t, std::string_view code) {
+    valueLeftEmpty(t, "aula", code, "AULAT", "llega a ITACA sin aula");
+}
+
+} // namespace pelmira::importing::texts
