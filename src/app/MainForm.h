@@ -7,6 +7,7 @@
 #include "export/export_run.h"
 #include "run/interaction.h"
 #include "run/report_model.h"
+#include "run/report_words.h"
 #include "run/run_state.h"
 #include "worktables/workfolder.h"
 

@@ -5,6 +5,7 @@
 #include "app/ReportWindow.h"
 #include "platform/local_time.h"
 #include "platform/path_text.h"
+#include "run/report_words.h"
 
 #include <QApplication>
 #include <QCloseEvent>

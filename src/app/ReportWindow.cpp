@@ -7,6 +7,7 @@
 #include "app/ScreenFit.h"
 #include "platform/path_text.h"
 #include "run/report_model.h"
+#include "run/report_words.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -138,7 +138,7 @@ private:
     template <class Where>
     void reportSubjectMissing(const std::string& code, const std::string& course,
                               const SubjectFound& found, const Where& where) {
-        report_.emit("contenido_sin_asignomt", [&] {
+        report_.emit(texts::kSubjectNotInNames, [&] {
             notes_->subjectWithoutRows.emplace(subjectKey(code, course),
                                                texts::linesOfSubjectNotInNames(code));
             return texts::subjectNotInNames(
@@ -148,7 +148,7 @@ private:
 
     template <class Where>
     void reportNoGroups(const std::string& code, const std::string& course, const Where& where) {
-        report_.emit("contenido_sin_grupos", [&] {
+        report_.emit(texts::kSubjectWithoutGroups, [&] {
             notes_->subjectWithoutRows.emplace(subjectKey(code, course),
                                                texts::linesOfCourseWithoutGroups(course));
             return texts::subjectWithoutGroups(where(), course);
@@ -185,7 +185,7 @@ void ExportRun::BuildAssignments() {
     auto asignomt = Table::open(folder_, "ASIGNOMT");
 
     const auto contenidos = document.select("/centro/contenidos/contenido");
-    const run::StepReport report(state_.observer, "BuildAssignments");
+    const run::StepReport report(state_.observer, texts::kAssignmentsStep);
     ReportMemo* const notes = report.on() ? &memo() : nullptr;
     if (notes) {
         notes->assignmentsBuilt = true;
@@ -195,7 +195,7 @@ void ExportRun::BuildAssignments() {
         notes->subjectWithRows.reserve(contenidos.count());
     }
     if (contenidos.count() == 1)
-        report.emit("seccion_insuficiente", [] {
+        report.emit(texts::kSmallSection, [] {
             return texts::smallSection(texts::kOneSubjectForRows, causes::smallSection);
         });
     if (contenidos.count() >= 2) {

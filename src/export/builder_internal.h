@@ -55,7 +55,7 @@ inline void reportSmallSection(const run::StepReport& report, const texts::Small
                                std::size_t count,
                                const run::ReportCause& cause = causes::smallSection) {
     if (count == 1)
-        report.emit("seccion_insuficiente", [&] { return texts::smallSection(section, cause); });
+        report.emit(texts::kSmallSection, [&] { return texts::smallSection(section, cause); });
 }
 
 } // namespace pelmira::exporting::builder

@@ -4,6 +4,7 @@
 #include "export/builder_internal.h"
 #include "export/cut_report.h"
 #include "export/export_run.h"
+#include "export/key_owners.h"
 #include "export/report_memo.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
@@ -111,7 +112,7 @@ std::string levelOf(const FirstMatch& level, const std::string& programme,
                     const std::string& key) {
     std::optional<std::string> found = level.match(programme);
     if (!found && level.usable() && !programme.empty())
-        report.emit("nivel_no_encontrado",
+        report.emit(texts::kLevelNotFound,
                     [&] { return texts::levelNotFound(elementName, position, key, programme); });
     return found.value_or(std::string());
 }
@@ -139,7 +140,7 @@ void writeCourse(Table& courses, const itaca::Element& course, const FirstMatch&
     const std::string parent = course.attr("padre");
     const std::string abbrev = course.attr("abreviatura");
     if (parent.empty() && !startsWithDigit(abbrev)) {
-        report.emit("curso_sin_padre",
+        report.emit(texts::kCourseWithoutParent,
                     [&] { return texts::courseWithoutParent(course.position(), abbrev); });
         return;
     }
@@ -232,7 +233,7 @@ private:
     template <class Where> std::string courseOf(const std::string& code, const Where& where) {
         const std::optional<std::string> linkedCourse = courseOfGroup_.match(code);
         if (!linkedCourse && courseOfGroup_.usable())
-            report_.emit("curso_grupo_no_encontrado",
+            report_.emit(texts::kCourseOfGroupNotFound,
                          [&] { return texts::courseOfGroupNotFound(where(), code); });
         return linkedCourse.value_or(std::string());
     }
@@ -246,7 +247,7 @@ private:
         if (teachers_.locate({{"DNI", tutorId}}))
             return teachers_.text("ABREV");
         if (!tutorId.empty())
-            report_.emit("tutor_no_encontrado",
+            report_.emit(texts::kTutorNotFound,
                          [&] { return texts::tutorNotFound(where(), tutorId); });
         return std::string();
     }
@@ -276,7 +277,7 @@ private:
     const run::StepReport& report_;
     ReportMemo* notes_; // only while an observer listens
     GroupAbbreviations abbreviations_;
-    run::KeyOwners groupCodes_;
+    KeyOwners groupCodes_;
     std::unordered_set<std::string> codesSeen_; // only while an observer listens
 };
 
@@ -295,7 +296,7 @@ void ExportRun::BuildCoursesAndGroups() {
     const itaca::ElementList courseList = document.select("/centro/cursos/curso");
     const FirstMatch level(document.select("/centro/ensenanzas/ensenanza"), "ensenanza",
                            "abreviatura");
-    const run::StepReport report(state_.observer, "BuildCoursesAndGroups");
+    const run::StepReport report(state_.observer, texts::kCoursesAndGroupsStep);
     ReportMemo* const notes = report.on() ? &memo() : nullptr;
     if (notes)
         notes->repeatedGroupCodes.clear();

@@ -3,6 +3,7 @@
 // Values cut to their field. The export's tables keep the first characters of a text longer than
 // its field; the report names every such value, with the field, its width and the table.
 
+#include "export/report_texts.h"
 #include "run/report.h"
 #include "worktables/table.h"
 
@@ -33,7 +34,7 @@ void reportCut(const run::StepReport& report, const worktables::Table& table,
         return;
     const int width = textFieldWidth(table, field);
     if (width > 0 && value.size() > std::size_t(width))
-        report.emit("recorte",
+        report.emit(texts::kCut,
                     [&] { return cutEvent(table, field, value, width, where(), cause); });
 }
 

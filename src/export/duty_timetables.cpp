@@ -113,19 +113,20 @@ private:
 
     // A line of a template other than the chosen one, when only the chosen one is taken.
     void reportOtherTemplate(const itaca::Element& line, const std::string& templateOfLine) {
-        report_.write("otra_plantilla", causes::otherTemplateDutyLine, [&](run::EventBuffers& t) {
-            texts::otherTemplateDuty(t, line, templateOfLine, chosenShown_);
-        });
+        report_.write(texts::kOtherTemplate, causes::otherTemplateDutyLine,
+                      [&](run::EventBuffers& t) {
+                          texts::otherTemplateDuty(t, line, templateOfLine, chosenShown_);
+                      });
     }
 
     void reportTeacherMissing(const itaca::Element& line, const std::string& dni) {
-        report_.emit("docente_no_encontrado",
+        report_.emit(texts::kTeacherNotFound,
                      [&] { return texts::dutyTeacherNotFound(line, dni); });
     }
 
     // A duty missing from ASIGNOMT leaves its row without Horvex code.
     void reportDutyMissing(const itaca::Element& line, const std::string& duty) {
-        report_.emit("ocupacion_no_encontrada", [&] {
+        report_.emit(texts::kDutyNotFound, [&] {
             const auto it = notes_->dutyNotWritten.find(duty);
             return texts::dutyNotInNames(
                 line, duty, it == notes_->dutyNotWritten.end() ? nullptr : &it->second);
@@ -165,7 +166,7 @@ void ExportRun::ApplyDutyTimetables() {
     auto asignomt = Table::open(folder_, "ASIGNOMT");
     auto asigt = Table::open(folder_, "ASIGT");
     auto profes = Table::open(folder_, "PROFT");
-    const run::StepReport report(state_.observer, "ApplyDutyTimetables");
+    const run::StepReport report(state_.observer, texts::kDutyTimetablesStep);
     DutyRows rows(asignomt, asigt, profes, state_.templateCode, exportState_.chosenTemplateOnly,
                   report, report.on() ? &memo() : nullptr);
 

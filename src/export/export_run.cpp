@@ -3,6 +3,7 @@
 #include "export/report_memo.h"
 #include "export/report_texts.h"
 #include "horvex/day_hour_slots.h"
+#include "horvex/report_texts.h"
 #include "itaca/centre.h"
 #include "itaca/chooser.h"
 #include "platform/locked_file.h"
@@ -118,31 +119,31 @@ void ExportRun::rebuildTables() {
     run::BusyGuard busy(ui_);
     // Each step noted as it starts, so that the report of a run that fails can tell which tables
     // were rebuilt and which one was left half done.
-    const auto step = [facts](const char* name) {
+    const auto step = [facts](const run::ReportStep& name) {
         if (facts)
             facts->begin(name);
     };
-    step("BuildSubjectNames");
+    step(texts::kSubjectNamesStep);
     BuildSubjectNames();
-    step("AddDutyNames");
+    step(texts::kDutyNamesStep);
     AddDutyNames();
-    step("BuildTeachers");
+    step(texts::kTeachersStep);
     BuildTeachers();
-    step("BuildRooms");
+    step(texts::kRoomsStep);
     BuildRooms();
-    step("BuildCoursesAndGroups");
+    step(texts::kCoursesAndGroupsStep);
     BuildCoursesAndGroups();
-    step("BuildAssignments");
+    step(texts::kAssignmentsStep);
     BuildAssignments();
-    step("ApplyGroupTimetables");
+    step(texts::kGroupTimetablesStep);
     ApplyGroupTimetables();
-    step("ApplyDutyTimetables");
+    step(texts::kDutyTimetablesStep);
     ApplyDutyTimetables();
-    step("PruneUnusedGroupsAndTeachers");
+    step(texts::kPruningStep);
     PruneUnusedGroupsAndTeachers();
-    step("BuildDayHourSlots");
+    step(horvex::texts::kDayHourSlotsStep);
     BuildDayHourSlots();
-    step("GuardarTablas");
+    step(texts::kSaveStep);
     tables.finish();
     if (facts)
         facts->end();

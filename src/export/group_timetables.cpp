@@ -287,7 +287,7 @@ void GroupTimetableFitter::countOnRows(const itaca::Element& line, const Line& v
     const std::optional<assign::GroupFields>& group = groupFieldsOf(cgrup_);
     if (!group) {
         report_.write(
-            "grupo_no_encontrado", causes::lineGroupOfRowNotInGroups,
+            texts::kGroupNotFound, causes::lineGroupOfRowNotInGroups,
             [&](run::EventBuffers& t) { texts::groupOfRowNotInGroups(t, line, cgrup_, teacher); });
         return;
     }
@@ -333,7 +333,7 @@ std::string_view GroupTimetableFitter::teacherOf(const itaca::Element& line, std
     if (!dni.empty()) {
         const bool tooLong = dni.size() > schemas::kDniWidth;
         report_.write(
-            "docente_no_encontrado",
+            texts::kTeacherNotFound,
             tooLong ? causes::classTeacherIdTooLong : causes::classTeacherNotFound,
             [&](run::EventBuffers& t) { texts::classTeacherNotFound(t, line, dni, tooLong); });
     }
@@ -348,7 +348,7 @@ std::string_view GroupTimetableFitter::roomOf(const itaca::Element& line, std::s
     if (!room.empty()) {
         const bool tooLong = room.size() > schemas::kCodeWidth;
         report_.write(
-            "aula_no_encontrada", tooLong ? causes::roomCodeTooLong : causes::roomNotFound,
+            texts::kRoomNotFound, tooLong ? causes::roomCodeTooLong : causes::roomNotFound,
             [&](run::EventBuffers& t) { texts::classRoomNotFound(t, line, room, tooLong); });
     }
     return {};
@@ -357,7 +357,7 @@ std::string_view GroupTimetableFitter::roomOf(const itaca::Element& line, std::s
 void GroupTimetableFitter::reportOtherTemplate(const itaca::Element& line,
                                                std::string_view plantilla) {
     // The most frequent event of all: written in place.
-    report_.write("otra_plantilla", causes::otherTemplateClassLine, [&](run::EventBuffers& t) {
+    report_.write(texts::kOtherTemplate, causes::otherTemplateClassLine, [&](run::EventBuffers& t) {
         texts::otherTemplateClass(t, line, plantilla, chosenShown_);
     });
 }
@@ -371,7 +371,7 @@ void GroupTimetableFitter::reportNoBaseRow(const itaca::Element& line, const Lin
                     .emplace(classKey_, whyNoBaseRow(values.group, values.course, values.subject))
                     .first;
     const NoRowsWhy& why = found->second;
-    report_.write("sin_fila_base", *why.lineCause, [&](run::EventBuffers& t) {
+    report_.write(texts::kWithoutRow, *why.lineCause, [&](run::EventBuffers& t) {
         texts::classWithoutRow(t, line, values.group, values.course, values.subject, why);
     });
 }
@@ -408,7 +408,7 @@ void GroupTimetableFitter::deleteUntouchedRows() {
         asigt_.go(recNo);
         if (asigt_.isDeleted() || touchedRows_.contains(recNo))
             continue;
-        report_.write("fila_borrada", causes::rowUnused, [&](run::EventBuffers& t) {
+        report_.write(texts::kRowRemoved, causes::rowUnused, [&](run::EventBuffers& t) {
             texts::rowUnused(t, asigt_.text(f_.clave, keyScratch),
                              asigt_.text(f_.asigItaca, codeScratch), recNo, chosenShown_);
         });
@@ -437,11 +437,11 @@ void ExportRun::ApplyGroupTimetables() {
         return;
 
     exportState_.chosenTemplateOnly = true;
-    const run::StepReport report(state_.observer, "ApplyGroupTimetables");
+    const run::StepReport report(state_.observer, texts::kGroupTimetablesStep);
     GroupTimetableFitter fitter(folder_, report, report.on() ? &memo() : nullptr,
                                 state_.templateCode);
     if (lines.count() == 1)
-        report.emit("seccion_insuficiente",
+        report.emit(texts::kSmallSection,
                     [] { return texts::smallSection(texts::kOneClassLine, causes::smallSection); });
     if (lines.count() >= 2)
         fitter.fitLines(document, lines);

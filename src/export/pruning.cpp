@@ -41,7 +41,7 @@ std::vector<std::uint32_t> withoutClasses(Table& table, Table& asigt, std::strin
 // `repeated`: the ITACA codes that more than one group bears; a group removed under one of them
 // is the fault of the repeated code (`repeatedCause`), not of the answer.
 void removeRecords(Table& table, const std::vector<std::uint32_t>& records,
-                   const run::StepReport& report, const char* kind, const char* what,
+                   const run::StepReport& report, const run::ReportKind& kind, const char* what,
                    const run::ReportCause& cause,
                    const std::unordered_set<std::string>* repeated = nullptr,
                    const run::ReportCause* repeatedCause = nullptr) {
@@ -77,8 +77,8 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
         return;
     }
 
-    const run::StepReport report(state_.observer, "PruneUnusedGroupsAndTeachers");
-    removeRecords(grupos, idleGroups, report, "grupo_quitado", texts::kRemovedGroup,
+    const run::StepReport report(state_.observer, texts::kPruningStep);
+    removeRecords(grupos, idleGroups, report, texts::kGroupRemoved, texts::kRemovedGroup,
                   causes::groupRemoved, report.on() ? &memo().repeatedGroupCodes : nullptr,
                   &causes::groupRemovedRepeated);
     // The tutors of the groups that stay, to tell which of them lose their teacher.
@@ -96,7 +96,7 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
             profes.go(recNo);
             removedTeachers.insert(profes.text("ABREV"));
         }
-    removeRecords(profes, idleTeachers, report, "docente_quitado", texts::kRemovedTeacher,
+    removeRecords(profes, idleTeachers, report, texts::kTeacherRemoved, texts::kRemovedTeacher,
                   causes::teacherRemoved);
     profes.close();
     if (report.on())
@@ -106,7 +106,8 @@ void ExportRun::PruneUnusedGroupsAndTeachers() {
             const auto& group = entry.first;
             const auto& tutor = entry.second;
             if (removedTeachers.contains(tutor))
-                report.emit("tutor_quitado", [&] { return texts::tutorRemoved(group, tutor); });
+                report.emit(texts::kTutorRemoved,
+                            [&] { return texts::tutorRemoved(group, tutor); });
         }
 
     asigt.close();

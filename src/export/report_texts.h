@@ -324,6 +324,70 @@ struct NoRowsWhy {
 
 namespace pelmira::exporting::texts {
 
+// ---- The steps, and the kinds of event the detail groups them by ------------------------------
+
+inline constexpr run::ReportStep kSubjectNamesStep{
+    "BuildSubjectNames", "Asignaturas", {"ASIGNOMT", {}}};
+inline constexpr run::ReportStep kDutyNamesStep{"AddDutyNames", "Ocupaciones", {"ASIGNOMT", {}}};
+inline constexpr run::ReportStep kTeachersStep{"BuildTeachers", "Profesores", {"PROFT", {}}};
+inline constexpr run::ReportStep kRoomsStep{"BuildRooms", "Aulas", {"AULAT", {}}};
+inline constexpr run::ReportStep kCoursesAndGroupsStep{
+    "BuildCoursesAndGroups", "Cursos y grupos", {"CURSOST", "GRUPOST"}};
+inline constexpr run::ReportStep kAssignmentsStep{
+    "BuildAssignments", "Asignaturas de cada grupo", {"ASIGT", {}}};
+inline constexpr run::ReportStep kGroupTimetablesStep{
+    "ApplyGroupTimetables", "Horarios de grupo", {"ASIGT", {}}};
+inline constexpr run::ReportStep kDutyTimetablesStep{
+    "ApplyDutyTimetables", "Horarios de ocupaciones", {"ASIGT", {}}};
+inline constexpr run::ReportStep kPruningStep{
+    "PruneUnusedGroupsAndTeachers", "Grupos y profesores sin clases", {"GRUPOST", "PROFT"}};
+// Saving the tables: not named as a step (the head says what an error there leaves).
+inline constexpr run::ReportStep kSaveStep{
+    .code = "GuardarTablas", .title = {}, .savesTables = true, .listed = false};
+
+inline constexpr run::ReportKind kSmallSection{
+    "seccion_insuficiente", "Secciones con menos de dos elementos, que no se leen"};
+inline constexpr run::ReportKind kCodeRepeated{
+    "codigo_repetido", "Contenidos con un código ya usado, que no se escriben"};
+inline constexpr run::ReportKind kShortCodeRepeated{
+    "codigo_abreviado_repetido", "Contenidos cuyo código abreviado ya se usó, que no se escriben"};
+inline constexpr run::ReportKind kNameRepeated{
+    "nombre_repetido", "Ocupaciones con un nombre ya usado, que no se escriben"};
+inline constexpr run::ReportKind kCut{"recorte", "Textos recortados al ancho de su campo"};
+inline constexpr run::ReportKind kKeyRepeated{
+    "clave_repetida", "Claves repetidas: las búsquedas encuentran siempre la primera"};
+inline constexpr run::ReportKind kCourseWithoutParent{
+    "curso_sin_padre", "Cursos sin padre cuya abreviatura no empieza por una cifra"};
+inline constexpr run::ReportKind kLevelNotFound{
+    "nivel_no_encontrado", "Enseñanzas que no están en ensenanzas: NIVEL queda vacío"};
+inline constexpr run::ReportKind kCourseOfGroupNotFound{
+    "curso_grupo_no_encontrado", "Grupos que no están en cursos_grupo: CLAVECURSO queda vacío"};
+inline constexpr run::ReportKind kTutorNotFound{"tutor_no_encontrado",
+                                                "Tutores que no están en PROFT: TUTOR queda vacío"};
+inline constexpr run::ReportKind kSubjectNotInNames{
+    "contenido_sin_asignomt", "Contenidos que no están en ASIGNOMT: no dan filas en ASIGT"};
+inline constexpr run::ReportKind kSubjectWithoutGroups{
+    "contenido_sin_grupos", "Contenidos de un curso sin grupos: no dan filas en ASIGT"};
+inline constexpr run::ReportKind kOtherTemplate{"otra_plantilla",
+                                                "Líneas de otra plantilla, que no se cuentan"};
+inline constexpr run::ReportKind kWithoutRow{"sin_fila_base",
+                                             "Líneas sin fila en ASIGT, que se descartan"};
+inline constexpr run::ReportKind kTeacherNotFound{"docente_no_encontrado",
+                                                  "Docentes que no están en PROFT"};
+inline constexpr run::ReportKind kRoomNotFound{"aula_no_encontrada", "Aulas que no están en AULAT"};
+inline constexpr run::ReportKind kGroupNotFound{"grupo_no_encontrado",
+                                                "Grupos que no están en GRUPOST"};
+inline constexpr run::ReportKind kDutyNotFound{"ocupacion_no_encontrada",
+                                               "Ocupaciones que no están en ASIGNOMT"};
+inline constexpr run::ReportKind kRowRemoved{
+    "fila_borrada", "Filas de ASIGT que no usa ninguna línea de la plantilla, borradas"};
+inline constexpr run::ReportKind kGroupRemoved{"grupo_quitado",
+                                               "Grupos sin clases, quitados de GRUPOST"};
+inline constexpr run::ReportKind kTeacherRemoved{"docente_quitado",
+                                                 "Profesores sin clases, quitados de PROFT"};
+inline constexpr run::ReportKind kTutorRemoved{"tutor_quitado",
+                                               "Tutores quitados de PROFT que siguen en GRUPOST"};
+
 // The centre document's elements as the report names them ("aula A01 (posición 3)"), and the
 // keys of theirs that a table may hold twice.
 inline constexpr const char* kSubject = "contenido";
@@ -422,6 +486,22 @@ inline run::EventText dutyNotWritten(std::size_t position, std::string_view code
                                      const std::string& why, std::string_view name) {
     return run::EventText{run::elementAt(kDuty, position, code), "no se escribe, " + why,
                           &causes::dutyNameRepeated, run::shown(name)};
+}
+
+// ---- Keys stored twice -------------------------------------------------------------------------
+
+// The element at `position` stores the key (`key` as stored, cp1252) of the element at `owner`:
+// "DNI 12345678A ya es del docente de la posición 3; las búsquedas por DNI solo encuentran el
+// docente de la posición 3". The value is the element's own key (`shownKey`, else `key`).
+inline run::EventText keyTaken(const char* element, std::size_t position, std::string_view shownKey,
+                               const char* keyName, std::string_view key, std::size_t owner,
+                               const run::ReportCause& cause) {
+    const std::string ownerText = std::string(element) + " de la posición " + std::to_string(owner);
+    return run::EventText{run::elementAt(element, position, shownKey),
+                          std::string(keyName) + " " + text::toUtf8(key) + " ya es del " +
+                              ownerText + "; las búsquedas por " + keyName +
+                              " solo encuentran el " + ownerText,
+                          &cause, text::toUtf8(shownKey.empty() ? key : shownKey)};
 }
 
 // ---- Courses and groups (CURSOST, GRUPOST) ----------------------------------------------------

@@ -34,7 +34,7 @@ void ExportRun::BuildSubjectNames() {
     auto table = worktables::Table::rebuild(folder_, "ASIGNOMT", horvex::schemas::asignomt());
     const char* nameAttr = nameAttribute(state_);
 
-    const run::StepReport report(state_.observer, "BuildSubjectNames");
+    const run::StepReport report(state_.observer, texts::kSubjectNamesStep);
     if (report.on()) {
         memo().codeOrigin.clear();
         memo().nameOrigin.clear();
@@ -67,7 +67,7 @@ void ExportRun::BuildSubjectNames() {
             // A subject code yields one row, the first one met; a shortened code that collides
             // with one already given yields none.
             if (wasUsed || exportState_.usedCodes.contains(code)) {
-                report.emit(wasUsed ? "codigo_repetido" : "codigo_abreviado_repetido", [&] {
+                report.emit(wasUsed ? texts::kCodeRepeated : texts::kShortCodeRepeated, [&] {
                     const auto origin = memo().codeOrigin.find(wasUsed ? itacaCode : code);
                     return texts::subjectCodeTaken(
                         subject.position(), itacaCode, wasUsed, code,
@@ -103,7 +103,7 @@ void ExportRun::AddDutyNames() {
     auto table = worktables::Table::open(folder_, "ASIGNOMT");
     const char* nameAttr = nameAttribute(state_);
 
-    const run::StepReport report(state_.observer, "AddDutyNames");
+    const run::StepReport report(state_.observer, texts::kDutyNamesStep);
 
     const itaca::ElementList duties = document.select("/centro/ocupaciones/ocupacion");
     builder::reportSmallSection(report, texts::kOneDuty, duties.count());
@@ -115,7 +115,7 @@ void ExportRun::AddDutyNames() {
 
             // A duty bearing the name of a subject or of an earlier duty is dropped.
             if (exportState_.usedNames.contains(name)) {
-                report.emit("nombre_repetido", [&] {
+                report.emit(texts::kNameRepeated, [&] {
                     const auto origin = memo().nameOrigin.find(name);
                     std::string why = texts::dutyNameTaken(
                         name, origin == memo().nameOrigin.end() ? nullptr : &origin->second);

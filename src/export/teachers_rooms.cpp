@@ -4,6 +4,7 @@
 #include "export/builder_internal.h"
 #include "export/cut_report.h"
 #include "export/export_run.h"
+#include "export/key_owners.h"
 #include "horvex/schemas.h"
 #include "run/report.h"
 #include "text/error.h"
@@ -19,8 +20,8 @@ void ExportRun::BuildTeachers() {
     auto table = worktables::Table::rebuild(folder_, "PROFT", horvex::schemas::proft());
     builder::Abbreviations abbreviations;
 
-    const run::StepReport report(state_.observer, "BuildTeachers");
-    run::KeyOwners idNumbers;
+    const run::StepReport report(state_.observer, texts::kTeachersStep);
+    KeyOwners idNumbers;
     const itaca::ElementList teachers = document.select("/centro/docentes/docente");
     builder::reportSmallSection(report, texts::kOneTeacher, teachers.count());
     idNumbers.reserve(report, teachers.count());
@@ -74,8 +75,8 @@ void ExportRun::BuildRooms() {
     auto table = worktables::Table::rebuild(folder_, "AULAT", horvex::schemas::aulat());
     builder::Abbreviations abbreviations;
 
-    const run::StepReport report(state_.observer, "BuildRooms");
-    run::KeyOwners roomCodes;
+    const run::StepReport report(state_.observer, texts::kRoomsStep);
+    KeyOwners roomCodes;
     const itaca::ElementList rooms = document.select("/centro/aulas/aula");
     builder::reportSmallSection(report, texts::kOneRoom, rooms.count());
     roomCodes.reserve(report, rooms.count());

@@ -39,7 +39,7 @@ void BuildDayHourSlots(const worktables::WorkFolder& folder,
     auto table = worktables::Table::rebuild(folder, "DIASHORAST", schemas::diashorast());
     const bool castilian = language == text::kCastilian;
     const auto& dayNames = castilian ? kCastilianDays : kValencianDays;
-    const run::StepReport report(observer, "BuildDayHourSlots");
+    const run::StepReport report(observer, texts::kDayHourSlotsStep);
 
     for (std::size_t slot = 1; slot <= periodList.size(); ++slot) {
         const std::string_view line = periodList[slot - 1];
@@ -61,7 +61,7 @@ void BuildDayHourSlots(const worktables::WorkFolder& folder,
         }
         const std::string slotText = std::to_string(slot);
         if (endMinutes < startMinutes)
-            report.emit("duracion_negativa", [&] {
+            report.emit(texts::kNegativeDuration, [&] {
                 return texts::negativeDuration(slotText, line, endMinutes - startMinutes);
             });
 

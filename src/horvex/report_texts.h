@@ -1,6 +1,6 @@
 #pragma once
 
-// All the words of DIASHORAST's part of a run's report: the summary's cause (see
+// All the words of DIASHORAST's part of a run's report: its step, the summary's cause (see
 // run::ReportCause for the patterns) and the wording of its event. The step passes the data.
 
 #include "run/report.h"
@@ -22,6 +22,11 @@ inline constexpr run::ReportCause negativeDuration{
 } // namespace pelmira::horvex::causes
 
 namespace pelmira::horvex::texts {
+
+inline constexpr run::ReportStep kDayHourSlotsStep{
+    "BuildDayHourSlots", "Franjas horarias", {"DIASHORAST", {}}};
+inline constexpr run::ReportKind kNegativeDuration{"duracion_negativa",
+                                                   "Sesiones que acaban antes de empezar"};
 
 // The period `slot` (its number in the period list) ends before it begins: "sesión 2 (2 de 10:00
 // a 09:30)", "MINUTOS -30, acaba antes de empezar". `periodLine` is the template's line of the

@@ -107,10 +107,10 @@ run::RunOutcome ImportRun::run() {
                                                             platform::pathText(folder_.dir()));
     chooseTemplate(document);
 
-    const run::StepReport report(state_.observer, "Importar");
+    const run::StepReport report(state_.observer, texts::kImportStep);
     rebuildDayHourSlots(report);
     if (facts)
-        facts->begin("Importar");
+        facts->begin(texts::kImportStep);
     writeResult(*document, report);
     if (facts) {
         facts->end();
@@ -174,7 +174,7 @@ void ImportRun::chooseTemplate(const std::shared_ptr<itaca::ItacaDocument>& docu
 void ImportRun::rebuildDayHourSlots(const run::StepReport& report) {
     if (state_.periodList.empty())
         report.write(
-            "plantilla_sin_sesiones", causes::templateWithoutPeriods,
+            texts::kTemplateWithoutPeriods, causes::templateWithoutPeriods,
             [&](run::EventBuffers& e) { texts::templateWithoutPeriods(e, state_.templateCode); });
     // DIASHORAST is rebuilt and then filled: held meanwhile, it is written once, filled.
     worktables::HeldTables held(folder_);

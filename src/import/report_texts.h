@@ -129,6 +129,29 @@ inline constexpr ReportCause dayOutOfWeek{
 
 namespace pelmira::importing::texts {
 
+// The import's one step (its title names the whole run in the head; it is not listed among the
+// steps completed), and the kinds of event the detail groups its events by.
+inline constexpr run::ReportStep kImportStep{
+    .code = "Importar", .title = "Horario calculado por Horvex", .listed = false};
+
+inline constexpr run::ReportKind kTemplateWithoutPeriods{"plantilla_sin_sesiones",
+                                                         "Plantillas sin sesiones"};
+inline constexpr run::ReportKind kNotPlaced{
+    "no_colocado", "Registros no colocados (DIA u HORA 0), que se descartan"};
+inline constexpr run::ReportKind kDayOutOfWeek{
+    "dia_fuera", "Registros con un día fuera de 1 a 7: dia_semana queda vacío"};
+inline constexpr run::ReportKind kPeriodNotFound{"sesion_no_encontrada",
+                                                 "Sesiones que no están en la plantilla"};
+inline constexpr run::ReportKind kGroupNotFound{"grupo_no_encontrado",
+                                                "Grupos que no están en GRUPOST"};
+inline constexpr run::ReportKind kSubjectNotFound{"contenido_no_encontrado",
+                                                  "Contenidos que no están en ASIGNOMT"};
+inline constexpr run::ReportKind kTeacherNotFound{"docente_no_encontrado",
+                                                  "Docentes que no están en PROFT"};
+inline constexpr run::ReportKind kRoomNotFound{"aula_no_encontrada", "Aulas que no están en AULAT"};
+inline constexpr run::ReportKind kDutyNotFound{"ocupacion_no_encontrada",
+                                               "Ocupaciones que no están en ASIGNOMT"};
+
 // The inputs the report's head names as missing, each path as the user reads it.
 inline std::string noItacaFileChosen() {
     return std::string("el archivo XML de ITACA (no se eligió ninguno)");

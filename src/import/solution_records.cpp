@@ -93,7 +93,7 @@ void appendRecordPlace(run::TextBuffer& out, const Solution& soluc) {
 // what happened and the value of `cause` that the summary names. A large SOLUC may give an event
 // for most records: the texts are written in place.
 template <class Details>
-void tell(const run::StepReport* report, const Solution& soluc, const char* kind,
+void tell(const run::StepReport* report, const Solution& soluc, const run::ReportKind& kind,
           const run::ReportCause& cause, Details&& details) {
     if (report)
         report->write(kind, cause, [&](run::EventBuffers& t) {
@@ -107,7 +107,8 @@ bool placedOrTold(const Solution& soluc, const run::StepReport* report,
                   const run::ReportCause& cause) {
     if (isPlaced(soluc))
         return true;
-    tell(report, soluc, "no_colocado", cause, [](run::EventBuffers& e) { texts::notPlaced(e); });
+    tell(report, soluc, texts::kNotPlaced, cause,
+         [](run::EventBuffers& e) { texts::notPlaced(e); });
     return false;
 }
 
@@ -116,7 +117,7 @@ std::string_view dayLetterOrTold(const Solution& soluc, const run::StepReport* r
     const std::string_view letter = dayLetter(day);
     if (letter.empty()) {
         const std::string dayText = std::to_string(day);
-        tell(report, soluc, "dia_fuera", causes::dayOutOfWeek,
+        tell(report, soluc, texts::kDayOutOfWeek, causes::dayOutOfWeek,
              [&](run::EventBuffers& e) { texts::dayOutOfWeek(e, dayText); });
     }
     return letter;
@@ -132,7 +133,7 @@ bool lookUpPeriod(const Solution& soluc, const LookupTables& t, std::string& ord
     const auto& period =
         lookUp(t.slotCache, t.slots, "HORA", slotText, {"SESION_ORDEN", "HORADESDE", "HORAHASTA"});
     if (!period) {
-        tell(report, soluc, "sesion_no_encontrada", cause,
+        tell(report, soluc, texts::kPeriodNotFound, cause,
              [&](run::EventBuffers& e) { texts::periodNotFound(e, slotText); });
         return false;
     }
@@ -156,7 +157,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
     const auto& group =
         lookUp(t.groupCache, t.groups, "ABREV", groupCode, {"CLAVE", "CLAVECURSO", "ENSENANZA"});
     if (!group) {
-        tell(report, soluc, "grupo_no_encontrado", causes::groupNotFound,
+        tell(report, soluc, texts::kGroupNotFound, causes::groupNotFound,
              [&](run::EventBuffers& e) { texts::groupNotFound(e, groupCode); });
         return std::nullopt;
     }
@@ -168,7 +169,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
     const std::string_view subjectCode = soluc.table.text(soluc.asig, subjectCodeScratch);
     const auto& subject = lookUp(t.subjectCache, t.subjects, "COD", subjectCode, {"ABREV_ITACA"});
     if (!subject) {
-        tell(report, soluc, "contenido_no_encontrado", causes::subjectNotFound,
+        tell(report, soluc, texts::kSubjectNotFound, causes::subjectNotFound,
              [&](run::EventBuffers& e) { texts::subjectNotFound(e, subjectCode); });
         return std::nullopt;
     }
@@ -181,7 +182,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
     if (teacher)
         line.docente = (*teacher)[0];
     else
-        tell(report, soluc, "docente_no_encontrado",
+        tell(report, soluc, texts::kTeacherNotFound,
              teacherCode.empty() ? causes::classWithoutTeacher : causes::classTeacherNotFound,
              [&](run::EventBuffers& e) { texts::classTeacherNotFound(e, teacherCode); });
 
@@ -191,7 +192,7 @@ std::optional<ClassLine> translateClassRecord(const Solution& soluc, const Looku
     if (room)
         line.aula = (*room)[0];
     else
-        tell(report, soluc, "aula_no_encontrada",
+        tell(report, soluc, texts::kRoomNotFound,
              roomCode.empty() ? causes::classWithoutRoom : causes::roomNotFound,
              [&](run::EventBuffers& e) { texts::roomNotFound(e, roomCode); });
 
@@ -212,7 +213,7 @@ std::optional<DutyLine> translateDutyRecord(const Solution& soluc, const LookupT
     const std::string_view dutyCode = soluc.table.text(soluc.asig, dutyCodeScratch);
     const auto& duty = lookUp(t.subjectCache, t.subjects, "COD", dutyCode, {"ABREV_ITACA"});
     if (!duty) {
-        tell(report, soluc, "ocupacion_no_encontrada", causes::dutyNotFound,
+        tell(report, soluc, texts::kDutyNotFound, causes::dutyNotFound,
              [&](run::EventBuffers& e) { texts::dutyNotFound(e, dutyCode); });
         return std::nullopt;
     }
@@ -223,7 +224,7 @@ std::optional<DutyLine> translateDutyRecord(const Solution& soluc, const LookupT
     const auto& teacher =
         lookUp(t.dutyTeacherCache, t.teachers, "ABREV", teacherCode, {"DNI", "ENSENANZA"});
     if (!teacher) {
-        tell(report, soluc, "docente_no_encontrado",
+        tell(report, soluc, texts::kTeacherNotFound,
              teacherCode.empty() ? causes::dutyWithoutTeacher : causes::dutyTeacherNotFound,
              [&](run::EventBuffers& e) { texts::dutyTeacherNotFound(e, teacherCode); });
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "run/report.h"
 
 #include "run/report_summary.h"
+#include "run/report_words.h"
 #include "text/text.h"
 
 #include <charconv>
@@ -9,60 +10,22 @@
 
 namespace pelmira::run {
 
-const std::vector<ReportKind>& reportKinds() {
-    static const std::vector<ReportKind> kinds{
-        // Export run.
-        {"seccion_insuficiente", "Secciones con menos de dos elementos, que no se leen"},
-        {"codigo_repetido", "Contenidos con un código ya usado, que no se escriben"},
-        {"codigo_abreviado_repetido",
-         "Contenidos cuyo código abreviado ya se usó, que no se escriben"},
-        {"nombre_repetido", "Ocupaciones con un nombre ya usado, que no se escriben"},
-        {"recorte", "Textos recortados al ancho de su campo"},
-        {"clave_repetida", "Claves repetidas: las búsquedas encuentran siempre la primera"},
-        {"curso_sin_padre", "Cursos sin padre cuya abreviatura no empieza por una cifra"},
-        {"nivel_no_encontrado", "Enseñanzas que no están en ensenanzas: NIVEL queda vacío"},
-        {"curso_grupo_no_encontrado",
-         "Grupos que no están en cursos_grupo: CLAVECURSO queda vacío"},
-        {"tutor_no_encontrado", "Tutores que no están en PROFT: TUTOR queda vacío"},
-        {"contenido_sin_asignomt", "Contenidos que no están en ASIGNOMT: no dan filas en ASIGT"},
-        {"contenido_sin_grupos", "Contenidos de un curso sin grupos: no dan filas en ASIGT"},
-        {"otra_plantilla", "Líneas de otra plantilla, que no se cuentan"},
-        {"sin_fila_base", "Líneas sin fila en ASIGT, que se descartan"},
-        {"docente_no_encontrado", "Docentes que no están en PROFT"},
-        {"aula_no_encontrada", "Aulas que no están en AULAT"},
-        {"grupo_no_encontrado", "Grupos que no están en GRUPOST"},
-        {"ocupacion_no_encontrada", "Ocupaciones que no están en ASIGNOMT"},
-        {"fila_borrada", "Filas de ASIGT que no usa ninguna línea de la plantilla, borradas"},
-        {"grupo_quitado", "Grupos sin clases, quitados de GRUPOST"},
-        {"docente_quitado", "Profesores sin clases, quitados de PROFT"},
-        {"tutor_quitado", "Tutores quitados de PROFT que siguen en GRUPOST"},
-        {"duracion_negativa", "Sesiones que acaban antes de empezar"},
-        // Import run.
-        {"plantilla_sin_sesiones", "Plantillas sin sesiones"},
-        {"no_colocado", "Registros no colocados (DIA u HORA 0), que se descartan"},
-        {"dia_fuera", "Registros con un día fuera de 1 a 7: dia_semana queda vacío"},
-        {"contenido_no_encontrado", "Contenidos que no están en ASIGNOMT"},
-        {"sesion_no_encontrada", "Sesiones que no están en la plantilla"},
-    };
-    return kinds;
-}
-
-std::string_view kindHeading(std::string_view code) {
-    for (const auto& k : reportKinds())
-        if (k.code == code)
-            return k.heading;
-    return code;
-}
-
-void RunFacts::begin(std::string_view step) {
+void RunFacts::begin(const ReportStep& step) {
     end();
-    stepRunning = step;
+    stepRunning = &step;
 }
 
 void RunFacts::end() {
-    if (!stepRunning.empty())
-        stepsDone.push_back(std::move(stepRunning));
-    stepRunning.clear();
+    if (stepRunning)
+        stepsDone.push_back(stepRunning);
+    stepRunning = nullptr;
+}
+
+bool RunFacts::done(std::string_view code) const {
+    for (const ReportStep* step : stepsDone)
+        if (step->code == code)
+            return true;
+    return false;
 }
 
 std::string ReportEvent::line() const {
@@ -141,9 +104,10 @@ void RunReport::event(const ReportEvent& e) {
     const auto kept = [this](std::string_view text, std::string_view before) {
         return text == before ? before : keep(text);
     };
+    // The codes, the step's title and the kind's heading are static texts: kept as they are.
     events_.push_back(ReportEvent{e.step, e.kind, kept(e.location, last.location),
                                   kept(e.message, last.message), e.cause, kept(e.value, last.value),
-                                  kept(e.subject, last.subject)});
+                                  kept(e.subject, last.subject), e.stepTitle, e.kindHeading});
 }
 
 std::size_t RunReport::count(std::string_view kind) const {
@@ -151,10 +115,6 @@ std::size_t RunReport::count(std::string_view kind) const {
     for (const auto& e : events_)
         n += e.kind == kind;
     return n;
-}
-
-std::string noticeCount(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " aviso" : " avisos");
 }
 
 std::size_t ReportStepBlock::count() const {
@@ -176,7 +136,10 @@ std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& event
                 if (s.step == e.step)
                     step = &s;
             if (!step)
-                step = &steps.emplace_back(ReportStepBlock{std::string(e.step), {}});
+                step = &steps.emplace_back(
+                    ReportStepBlock{std::string(e.step),
+                                    std::string(e.stepTitle.empty() ? e.step : e.stepTitle),
+                                    {}});
             kind = nullptr;
         }
         if (!kind || kind->kind != e.kind) {
@@ -185,29 +148,14 @@ std::vector<ReportStepBlock> reportDetails(const std::vector<ReportEvent>& event
                 if (k.kind == e.kind)
                     kind = &k;
             if (!kind)
-                kind = &step->kinds.emplace_back(ReportKindBlock{std::string(e.kind), {}});
+                kind = &step->kinds.emplace_back(
+                    ReportKindBlock{std::string(e.kind),
+                                    std::string(e.kindHeading.empty() ? e.kind : e.kindHeading),
+                                    {}});
         }
         kind->events.push_back(&e);
     }
     return steps;
-}
-
-void KeyOwners::add(const StepReport& report, std::string_view key, const char* elementName,
-                    std::size_t position, std::string_view shownKey, const char* keyName,
-                    const ReportCause& cause) {
-    if (!report.on() || key.empty())
-        return;
-    const auto [it, added] = owners_.try_emplace(std::string(key), position);
-    if (added)
-        return;
-    const std::string owner =
-        std::string(elementName) + " de la posición " + std::to_string(it->second);
-    report.emit("clave_repetida", [&] {
-        return EventText{elementAt(elementName, position, shownKey),
-                         std::string(keyName) + " " + text::toUtf8(key) + " ya es del " + owner +
-                             "; las búsquedas por " + keyName + " solo encuentran el " + owner,
-                         &cause, text::toUtf8(shownKey.empty() ? key : shownKey)};
-    });
 }
 
 TextBuffer& TextBuffer::number(std::size_t n) {
@@ -224,7 +172,7 @@ TextBuffer& TextBuffer::utf8(std::string_view cp1252) {
 
 TextBuffer& TextBuffer::shown(std::string_view cp1252) {
     if (cp1252.empty())
-        text_.append("(vacío)");
+        text_.append(words::kEmptyValue);
     else
         text::appendToUtf8(text_, cp1252);
     return *this;
@@ -239,19 +187,6 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
     for (const auto piece : pieces)
         s.append(piece);
     return s;
-}
-
-std::string elementAt(std::string_view name, std::size_t position, std::string_view key) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, position).ptr;
-    const std::string_view number(digits, std::size_t(end - digits));
-    if (key.empty())
-        return joined({name, " en la posición ", number});
-    return joined({name, " ", text::toUtf8(key), " (posición ", number, ")"});
-}
-
-std::string shown(std::string_view cp1252) {
-    return cp1252.empty() ? std::string("(vacío)") : text::toUtf8(cp1252);
 }
 
 } // namespace pelmira::run

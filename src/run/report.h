@@ -9,6 +9,7 @@
 //
 // Every text of a ReportEvent is UTF-8 (data embedded in it converted from cp1252).
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -78,9 +79,25 @@ struct ReportCause {
 
 // One event. Its texts are views: the step's and the kind's names are texts of the program, the
 // others belong to whoever holds the event (RunReport keeps its own copies).
+// A step of a run as its report names it. Each run words its own steps (and the tables they
+// write, for the state a run that ends on an error leaves); the report reads them from here.
+struct ReportStep {
+    std::string_view code;  // stable, for tests and counting: "BuildRooms", "Importar"
+    std::string_view title; // as the user knows it: "Aulas"; empty: not named to the user
+    std::array<std::string_view, 2> tables = {}; // the work tables it rebuilds or changes
+    bool savesTables = false;                    // it saves every table the run prepared
+    bool listed = true; // named among the steps completed before an error (with a title)
+};
+
+// A kind of event, and the heading the report's detail gives it. Each run words its own.
+struct ReportKind {
+    std::string_view code;    // stable, for tests and counting: "aula_no_encontrada"
+    std::string_view heading; // "Aulas que no están en AULAT"
+};
+
 struct ReportEvent {
-    std::string_view step;     // the operation: "BuildSubjectNames", ..., "Importar"
-    std::string_view kind;     // a short stable identifier of the kind of event, for counting
+    std::string_view step;     // the step's code: "BuildSubjectNames", ..., "Importar"
+    std::string_view kind;     // the kind's code, for counting
     std::string_view location; // "contenido 17 (MAT1)", "horario_grupo 204", "SOLUC registro 88"
     std::string_view message;  // what happened and why, in Spanish
     // For the summary: the cause, the value that caused the event (a room code, a DNI) and what
@@ -88,6 +105,9 @@ struct ReportEvent {
     const ReportCause* cause = nullptr;
     std::string_view value = {};
     std::string_view subject = {};
+    // The step's title and the kind's heading (static texts); the codes stand in when empty.
+    std::string_view stepTitle = {};
+    std::string_view kindHeading = {};
 
     // "location: message", the line the report shows.
     std::string line() const;
@@ -105,22 +125,24 @@ struct EventText {
 // What a run did and with what, for the head of its report: filled in by the run as it goes
 // (when an observer keeps them), read when the run has ended, completed or not. Texts UTF-8.
 struct RunFacts {
-    std::string file;                      // the ITACA file, as the user named it
-    bool documentLoaded = false;           // the file was read as a centre document
-    std::string centreName, centreCode;    // denominacion and codigo of its root
-    bool templateChosen = false;           // a chooser was shown
-    std::string templateCode;              // the template taken from it
-    std::string language;                  // the language selector's text the run used
-    std::optional<bool> allTemplates;      // the answer to the first question, when asked
-    std::optional<bool> pruneUnused;       // the answer to the second question, when asked
-    std::vector<std::string> stepsDone;    // the steps completed, in order
-    std::string stepRunning;               // the step under way (empty: none)
-    bool dayHourSlotsRebuilt = false;      // DIASHORAST rebuilt (import)
-    std::string resultFile;                // where it was saved
-    std::vector<std::string> missingFiles; // the inputs found missing
+    std::string file;                         // the ITACA file, as the user named it
+    bool documentLoaded = false;              // the file was read as a centre document
+    std::string centreName, centreCode;       // denominacion and codigo of its root
+    bool templateChosen = false;              // a chooser was shown
+    std::string templateCode;                 // the template taken from it
+    std::string language;                     // the language selector's text the run used
+    std::optional<bool> allTemplates;         // the answer to the first question, when asked
+    std::optional<bool> pruneUnused;          // the answer to the second question, when asked
+    std::vector<const ReportStep*> stepsDone; // the steps completed, in order
+    const ReportStep* stepRunning = nullptr;  // the step under way
+    bool dayHourSlotsRebuilt = false;         // DIASHORAST rebuilt (import)
+    std::string resultFile;                   // where it was saved
+    std::vector<std::string> missingFiles;    // the inputs found missing
 
-    // Marks `step` as under way, the one before as done.
-    void begin(std::string_view step);
+    // Marks `step` (static) as under way, the one before as done.
+    void begin(const ReportStep& step);
+    // `code` is among the steps completed.
+    bool done(std::string_view code) const;
     // Marks the step under way as done.
     void end();
 };
@@ -138,14 +160,6 @@ public:
 inline RunFacts* factsOf(RunObserver* observer) {
     return observer ? observer->facts() : nullptr;
 }
-
-// The kinds of event, with the heading the report gives each.
-struct ReportKind {
-    std::string_view code;
-    std::string_view heading;
-};
-const std::vector<ReportKind>& reportKinds();
-std::string_view kindHeading(std::string_view code); // the code itself when unknown
 
 // An observer that keeps every event, in the order reported. The texts of the events are copied
 // into large blocks of its own, which live as long as it (also when it is moved): tens of
@@ -180,10 +194,12 @@ private:
 // within each step, events in the order reported.
 struct ReportKindBlock {
     std::string kind;
+    std::string heading;
     std::vector<const ReportEvent*> events;
 };
 struct ReportStepBlock {
     std::string step;
+    std::string title;
     std::vector<ReportKindBlock> kinds;
     std::size_t count() const;
 };
@@ -219,22 +235,23 @@ struct EventBuffers {
 // the location and the message) only when there is one.
 class StepReport {
 public:
-    StepReport(RunObserver* observer, const char* step) : observer_(observer), step_(step) {}
+    // `step` is static: the events point to its texts.
+    StepReport(RunObserver* observer, const ReportStep& step) : observer_(observer), step_(step) {}
 
     bool on() const { return observer_ != nullptr; }
 
-    template <class Build> void emit(const char* kind, Build&& build) const {
+    template <class Build> void emit(const ReportKind& kind, Build&& build) const {
         if (!observer_)
             return;
         const EventText told = build();
-        observer_->event(ReportEvent{step_, kind, told.location, told.message, told.cause,
-                                     told.value, told.subject});
+        observer_->event(ReportEvent{step_.code, kind.code, told.location, told.message, told.cause,
+                                     told.value, told.subject, step_.title, kind.heading});
     }
 
     // The same for the steps that report many events: `write` fills the buffers of the event's
     // texts, which keep their room from one event to the next.
     template <class Write>
-    void write(const char* kind, const ReportCause& cause, Write&& write) const {
+    void write(const ReportKind& kind, const ReportCause& cause, Write&& write) const {
         if (!observer_)
             return;
         buffers_.location.clear();
@@ -242,36 +259,15 @@ public:
         buffers_.value.clear();
         buffers_.subject.clear();
         write(buffers_);
-        observer_->event(ReportEvent{step_, kind, buffers_.location.view(), buffers_.message.view(),
-                                     &cause, buffers_.value.view(), buffers_.subject.view()});
+        observer_->event(ReportEvent{step_.code, kind.code, buffers_.location.view(),
+                                     buffers_.message.view(), &cause, buffers_.value.view(),
+                                     buffers_.subject.view(), step_.title, kind.heading});
     }
 
 private:
     RunObserver* observer_;
-    const char* step_;
+    const ReportStep& step_;
     mutable EventBuffers buffers_;
-};
-
-// Remembers the first element of each stored key of a table (a DNI, a room or group code) and
-// reports a later element with the same key, which the lookups by that key never reach. Keeps
-// nothing while no observer listens.
-class KeyOwners {
-public:
-    // Room for `keys` keys, made only while an observer listens: a table grown key by key would
-    // rebuild itself again and again among the run's own allocations.
-    void reserve(const StepReport& report, std::size_t keys) {
-        if (report.on())
-            owners_.reserve(keys);
-    }
-
-    // `key` as stored (cut to the field's width), cp1252; an empty key is not a key. `cause`
-    // words the summary; its values are the elements' own keys (`shownKey`, else `key`).
-    void add(const StepReport& report, std::string_view key, const char* elementName,
-             std::size_t position, std::string_view shownKey, const char* keyName,
-             const ReportCause& cause);
-
-private:
-    std::unordered_map<std::string, std::size_t> owners_; // key -> position of its first element
 };
 
 // The pieces one after the other, made in one allocation: a run may build tens of thousands of

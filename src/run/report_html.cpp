@@ -1,5 +1,7 @@
 #include "run/report_html.h"
 
+#include "run/report_words.h"
+
 #include <vector>
 
 namespace pelmira::run {

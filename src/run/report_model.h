@@ -4,7 +4,8 @@
 // not: the head (what the run worked on, how it ended, what it left and what to do next), the
 // summary in three groups (what to put right, what the exchange does not carry by its rules,
 // what follows from the answers and the template) and the details by step. The text and HTML
-// renderers and the report window read it; none of them words anything of its own.
+// renderers and the report window read it; none of them words anything of its own: the words
+// are report_words.h's.
 
 #include "run/report.h"
 #include "run/report_summary.h"
@@ -66,42 +67,14 @@ struct ReportModel {
     std::string nothingReported;
 };
 
-// The fixed words of the report's layout, the same in every view.
-namespace words {
-inline constexpr std::string_view kSummary = "Resumen";
-inline constexpr std::string_view kDetails = "Detalle";
-inline constexpr std::string_view kNothingToFix = "Nada que corregir.";
-inline constexpr std::string_view kHeadItems = "Datos de la transformación";
-// "Total: 12 avisos."
-std::string total(std::size_t events);
-// "Aulas (7 avisos)"
-std::string stepHeading(const ReportStepBlock& step);
-// "Aulas que no están en AULAT: 254"
-std::string kindLine(const ReportKindBlock& kind);
-} // namespace words
-
 ReportModel buildReportModel(const RunReport& report, ReportRun run, const RunEnd& end);
 
 // The summary's groups in the order every view shows them, the empty ones left out: to fix in
 // ITACA, to fix in Horvex, the exchange's rules, the answers.
 std::vector<SummaryGroup> summaryGroups(const ReportModel& model);
 
-// "Informe de la exportación", ...
-std::string reportTitle(ReportRun run);
-
-// The headings of the summary's groups.
-std::string_view fixHeading(FixPlace place); // "Qué corregir en ITACA"
-std::string_view rulesHeading();
-std::string_view answersHeading();
-
-// The closing box's second line: how many things to put right, and briefly what the rest is.
-std::string closingLine(const ReportModel& model);
-
 // The report as text (pelmira-cli, "Guardar…" as .txt) and as a web page.
 std::string formatReport(const ReportModel& model);
 std::string formatReportHtml(const ReportModel& model);
-
-// The name of a step as the user knows it ("Aulas", "Horarios de grupo").
-std::string_view stepTitle(std::string_view step);
 
 } // namespace pelmira::run

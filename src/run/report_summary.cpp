@@ -1,5 +1,7 @@
 #include "run/report_summary.h"
 
+#include "run/report_words.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -95,7 +97,7 @@ std::string sentence(const std::vector<std::string>& pieces) {
     std::string out;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         if (k > 0)
-            out += k + 1 == pieces.size() ? " y " : ", ";
+            out += words::listJoint(k + 1 == pieces.size());
         out += pieces[k];
     }
     return out;
@@ -131,7 +133,7 @@ std::string valueList(std::vector<std::string> values, std::size_t limit) {
         while (end < values.size() && follows(values[end - 1], values[end]))
             ++end;
         if (end - k >= 3) {
-            pieces.emplace_back(values[k] + " a " + values[end - 1], end - k);
+            pieces.emplace_back(words::valueRun(values[k], values[end - 1]), end - k);
             k = end;
         } else {
             pieces.emplace_back(values[k], 1);
@@ -148,7 +150,7 @@ std::string valueList(std::vector<std::string> values, std::size_t limit) {
             rest += pieces[k].second;
     }
     if (rest > 0)
-        shown.push_back(std::to_string(rest) + " más");
+        shown.push_back(words::more(rest));
     return sentence(shown);
 }
 
@@ -269,10 +271,11 @@ std::vector<SummaryLine> summarize(const std::vector<ReportEvent>& events) {
     for (auto& g : groups) {
         const ReportEvent& e = *g.first;
         if (!e.cause) {
-            lines.push_back(SummaryLine{ReportCost::Note, ReportGroup::Rules, FixPlace::Itaca,
-                                        std::string(kindHeading(e.kind)) + ": " +
-                                            std::to_string(g.events.size()),
-                                        std::move(g.events)});
+            lines.push_back(
+                SummaryLine{ReportCost::Note, ReportGroup::Rules, FixPlace::Itaca,
+                            std::string(e.kindHeading.empty() ? e.kind : e.kindHeading) + ": " +
+                                std::to_string(g.events.size()),
+                            std::move(g.events)});
             continue;
         }
         if (const ReportRoot* root = e.cause->root) {
@@ -298,20 +301,6 @@ std::vector<SummaryLine> summarize(const std::vector<ReportEvent>& events) {
         return a.events.size() > b.events.size();
     });
     return lines;
-}
-
-std::string_view costHeading(ReportCost cost) {
-    switch (cost) {
-    case ReportCost::Lost:
-        return "Datos que se pierden";
-    case ReportCost::Empty:
-        return "Datos que llegan con un valor vacío";
-    case ReportCost::Cut:
-        return "Textos recortados";
-    case ReportCost::Note:
-        break;
-    }
-    return "Otros avisos";
 }
 
 } // namespace pelmira::run

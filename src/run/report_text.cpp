@@ -1,6 +1,7 @@
 // The report as plain text: pelmira-cli's --report and check, and "Guardar…" as .txt.
 
 #include "run/report_model.h"
+#include "run/report_words.h"
 
 namespace pelmira::run {
 

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -66,6 +67,10 @@ inline void whenModal(std::function<void(QWidget*)> act,
             return;
         }
         act(modal);
+        // A check that failed inside `act` returned before it closed the window: close it, so
+        // that the test reports the failure instead of waiting for a window nobody answers.
+        if (QTest::currentTestFailed() && QApplication::activeModalWidget() == modal)
+            modal->close();
     });
 }
 

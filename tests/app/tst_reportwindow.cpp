@@ -10,8 +10,10 @@
 #include "app/QtInteraction.h"
 #include "app/ReportWindow.h"
 #include "app_test_support.h"
+#include "export/report_texts.h"
 #include "run/report_html.h"
 #include "run/report_model.h"
+#include "run/report_words.h"
 #include "run/report_summary.h"
 #include "support/temp_dir.h"
 
@@ -48,18 +50,26 @@ constexpr run::ReportCause kLost{run::ReportCost::Lost,
                                  "{n} [línea de horario no llega|líneas de horario no llegan] a "
                                  "Horvex: <el grupo|los grupos> {v} no <está|están> en GRUPOST"};
 
+// An event of the export's step and kind, headed as the export heads them.
+run::ReportEvent told(const run::ReportStep& step, const run::ReportKind& kind,
+                      std::string_view location, std::string_view message,
+                      const run::ReportCause* cause, std::string_view value = {}) {
+    return {step.code, kind.code, location, message, cause, value, {}, step.title, kind.heading};
+}
+
 // A report of three events from two steps: two lines without a room, one line lost.
 void fill(run::RunReport& report) {
-    report.event({"BuildRooms", "recorte", "aula 1 (LABORATORIO0)",
-                  "ABREV_ITACA LABORATORIO0 recortado a 10 caracteres", nullptr});
-    report.event({"ApplyGroupTimetables", "aula_no_encontrada", "horario_grupo 14",
-                  "el aula LABORATORIO1 no está en AULAT; la línea no da aula a su fila", &kNoRoom,
-                  "LABORATORIO1"});
-    report.event({"ApplyGroupTimetables", "sin_fila_base", "horario_grupo 20",
-                  "se descarta, el grupo 9Z no está en GRUPOST", &kLost, "9Z"});
-    report.event({"ApplyGroupTimetables", "aula_no_encontrada", "horario_grupo 22",
-                  "el aula LABORATORIO2 no está en AULAT; la línea no da aula a su fila", &kNoRoom,
-                  "LABORATORIO2"});
+    namespace texts = exporting::texts;
+    report.event(told(texts::kRoomsStep, texts::kCut, "aula 1 (LABORATORIO0)",
+                      "ABREV_ITACA LABORATORIO0 recortado a 10 caracteres", nullptr));
+    report.event(told(texts::kGroupTimetablesStep, texts::kRoomNotFound, "horario_grupo 14",
+                      "el aula LABORATORIO1 no está en AULAT; la línea no da aula a su fila",
+                      &kNoRoom, "LABORATORIO1"));
+    report.event(told(texts::kGroupTimetablesStep, texts::kWithoutRow, "horario_grupo 20",
+                      "se descarta, el grupo 9Z no está en GRUPOST", &kLost, "9Z"));
+    report.event(told(texts::kGroupTimetablesStep, texts::kRoomNotFound, "horario_grupo 22",
+                      "el aula LABORATORIO2 no está en AULAT; la línea no da aula a su fila",
+                      &kNoRoom, "LABORATORIO2"));
 }
 
 // Answers the save dialog with the files given, in order; nullopt: cancelled.

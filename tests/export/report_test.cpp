@@ -4,11 +4,13 @@
 
 #include "export/export_run.h"
 #include "export/report_texts.h"
+#include "horvex/report_texts.h"
 #include "horvex/schemas.h"
 #include "itaca/chooser.h"
 #include "itaca/document.h"
 #include "run/report.h"
 #include "run/report_model.h"
+#include "run/report_words.h"
 #include "run/report_summary.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -390,36 +392,68 @@ TEST(ExportReport, EveryExportKindIsProducedByTheFixtures) {
     std::set<std::string> seen;
     for (const auto* fixture : {&kCentre, &kSmall}) {
         const Export run(*fixture, true);
-        for (const auto& e : run.report.events())
+        for (const auto& e : run.report.events()) {
             seen.insert(std::string(e.kind));
+            // Every event is headed in the user's words, under a step named likewise.
+            EXPECT_FALSE(e.kindHeading.empty()) << e.kind;
+            EXPECT_FALSE(e.stepTitle.empty()) << e.step;
+        }
     }
     seen.insert("grupo_no_encontrado"); // produced by the step alone, above
-    const std::set<std::string> importOnly = {"plantilla_sin_sesiones", "no_colocado", "dia_fuera",
-                                              "contenido_no_encontrado", "sesion_no_encontrada"};
-    for (const auto& kind : run::reportKinds()) {
-        const std::string code(kind.code);
-        if (!importOnly.contains(code))
-            EXPECT_TRUE(seen.contains(code)) << code;
-        else
-            EXPECT_FALSE(seen.contains(code)) << code;
-    }
-    // Every kind reported has a heading of its own.
-    for (const auto& kind : seen)
-        EXPECT_NE(run::kindHeading(kind), kind) << kind;
+    namespace texts = pelmira::exporting::texts;
+    for (const run::ReportKind* kind : {&texts::kSmallSection,
+                                        &texts::kCodeRepeated,
+                                        &texts::kShortCodeRepeated,
+                                        &texts::kNameRepeated,
+                                        &texts::kCut,
+                                        &texts::kKeyRepeated,
+                                        &texts::kCourseWithoutParent,
+                                        &texts::kLevelNotFound,
+                                        &texts::kCourseOfGroupNotFound,
+                                        &texts::kTutorNotFound,
+                                        &texts::kSubjectNotInNames,
+                                        &texts::kSubjectWithoutGroups,
+                                        &texts::kOtherTemplate,
+                                        &texts::kWithoutRow,
+                                        &texts::kTeacherNotFound,
+                                        &texts::kRoomNotFound,
+                                        &texts::kGroupNotFound,
+                                        &texts::kDutyNotFound,
+                                        &texts::kRowRemoved,
+                                        &texts::kGroupRemoved,
+                                        &texts::kTeacherRemoved,
+                                        &texts::kTutorRemoved,
+                                        &pelmira::horvex::texts::kNegativeDuration})
+        EXPECT_TRUE(seen.contains(std::string(kind->code))) << kind->code;
 }
 
 TEST(ExportReport, TheDetailGroupsEventsByStepAndKindInTheUsersWords) {
     RunReport report;
-    for (const ReportEvent& e : std::vector<ReportEvent>{
-             {"BuildTeachers", "recorte", "docente en la posición 12",
+    namespace texts = pelmira::exporting::texts;
+    struct Told {
+        const run::ReportStep& step;
+        const run::ReportKind& kind;
+        const char* location;
+        const char* message;
+    };
+    for (const Told& e : std::vector<Told>{
+             {texts::kTeachersStep, texts::kCut, "docente en la posición 12",
               "DNI 123456789012345 recortado a 14 caracteres"},
-             {"ApplyGroupTimetables", "otra_plantilla", "clase de 1A (línea 1 de horarios_grupo)",
-              "no se cuenta"},
-             {"BuildTeachers", "seccion_insuficiente", "docentes", "tiene un solo elemento"},
-             {"BuildTeachers", "recorte", "docente en la posición 13",
+             {texts::kGroupTimetablesStep, texts::kOtherTemplate,
+              "clase de 1A (línea 1 de horarios_grupo)", "no se cuenta"},
+             {texts::kTeachersStep, texts::kSmallSection, "docentes", "tiene un solo elemento"},
+             {texts::kTeachersStep, texts::kCut, "docente en la posición 13",
               "DNI 1234567890123456 recortado a 14 caracteres"},
          })
-        report.event(e);
+        report.event(ReportEvent{e.step.code,
+                                 e.kind.code,
+                                 e.location,
+                                 e.message,
+                                 nullptr,
+                                 {},
+                                 {},
+                                 e.step.title,
+                                 e.kind.heading});
     const std::string text =
         run::formatReport(run::buildReportModel(report, run::ReportRun::Export, {}));
     // Events without a cause count in the summary by their kind, with the exchange's rules.

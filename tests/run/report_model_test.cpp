@@ -6,6 +6,7 @@
 #include "run/report.h"
 #include "run/report_html.h"
 #include "run/report_model.h"
+#include "run/report_words.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,13 +22,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-constexpr ReportRoot kLongRoom{FixPlace::Itaca,
-                               "<El código|Los códigos> {v} <es largo|son largos>",
+constexpr ReportRoot kLongRoom{FixPlace::Itaca, "<El código|Los códigos> {v} <es largo|son largos>",
                                "Acórtelos en ITACA."};
-constexpr ReportCause kRoomCut{.cost = ReportCost::Cut,
-                               .summary = "recortados",
-                               .root = &kLongRoom,
-                               .namesRoot = true};
+constexpr ReportCause kRoomCut{
+    .cost = ReportCost::Cut, .summary = "recortados", .root = &kLongRoom, .namesRoot = true};
 constexpr ReportCause kNoRoom{.cost = ReportCost::Empty,
                               .summary = "sin aula",
                               .root = &kLongRoom,
@@ -47,10 +45,51 @@ constexpr ReportCause kOtherTemplate{.cost = ReportCost::Note,
 constexpr ReportCause kSmallSection{
     .cost = ReportCost::Lost, .summary = "La sección {s}", .group = ReportGroup::Rules};
 
+// Steps as the runs name them: the head reads their titles and the tables they write.
+constexpr ReportStep kSteps[] = {
+    {"BuildSubjectNames", "Asignaturas", {"ASIGNOMT", {}}},
+    {"AddDutyNames", "Ocupaciones", {"ASIGNOMT", {}}},
+    {"BuildTeachers", "Profesores", {"PROFT", {}}},
+    {"BuildRooms", "Aulas", {"AULAT", {}}},
+    {"BuildCoursesAndGroups", "Cursos y grupos", {"CURSOST", "GRUPOST"}},
+    {"BuildAssignments", "Asignaturas de cada grupo", {"ASIGT", {}}},
+    {"ApplyGroupTimetables", "Horarios de grupo", {"ASIGT", {}}},
+    {"ApplyDutyTimetables", "Horarios de ocupaciones", {"ASIGT", {}}},
+    {"PruneUnusedGroupsAndTeachers", "Grupos y profesores sin clases", {"GRUPOST", "PROFT"}},
+    {"BuildDayHourSlots", "Franjas horarias", {"DIASHORAST", {}}},
+    {.code = "GuardarTablas", .title = {}, .savesTables = true, .listed = false},
+    {.code = "Importar", .title = "Horario calculado por Horvex", .listed = false},
+};
+
+const ReportStep& stepOf(std::string_view code) {
+    for (const ReportStep& s : kSteps)
+        if (s.code == code)
+            return s;
+    ADD_FAILURE() << "no step " << code;
+    return kSteps[0];
+}
+
+// The kinds of event the cases below report, headed as the runs head them.
+constexpr ReportKind kKinds[] = {
+    {"aula_no_encontrada", "Aulas que no están en AULAT"},
+    {"seccion_insuficiente", "Secciones con menos de dos elementos, que no se leen"},
+    {"otra_plantilla", "Líneas de otra plantilla, que no se cuentan"},
+    {"no_colocado", "Registros no colocados (DIA u HORA 0), que se descartan"},
+};
+
+std::string_view headingOf(std::string_view kind) {
+    for (const ReportKind& k : kKinds)
+        if (k.code == kind)
+            return k.heading;
+    ADD_FAILURE() << "no kind " << kind;
+    return {};
+}
+
 void add(RunReport& report, const ReportCause* cause, std::string_view value,
          std::string_view step = "BuildRooms", std::string_view kind = "aula_no_encontrada",
          std::string_view subject = {}) {
-    report.event(ReportEvent{step, kind, "aula A1 (posición 1)", "mensaje", cause, value, subject});
+    report.event(ReportEvent{step, kind, "aula A1 (posición 1)", "mensaje", cause, value, subject,
+                             stepOf(step).title, headingOf(kind)});
 }
 
 RunEnd failed(std::string error) {
@@ -116,26 +155,26 @@ TEST(ReportHead, NamesWhatTheRunWorkedOnAndWithWhat) {
     facts.templateCode = "HOR-M";
     facts.language = "castellano";
     facts.allTemplates = true;
-    for (const char* step : {"BuildSubjectNames", "ApplyGroupTimetables",
+    for (const char* code : {"BuildSubjectNames", "ApplyGroupTimetables",
                              "PruneUnusedGroupsAndTeachers", "BuildDayHourSlots"})
-        facts.begin(step);
+        facts.begin(stepOf(code));
     facts.end();
     const ReportModel model = buildReportModel(
         report, ReportRun::Export, RunEnd{RunEnd::Outcome::Completed, "", "13/12/2026 10:00:00"});
     EXPECT_TRUE(model.head.completed);
     const std::string text = formatReport(model);
     EXPECT_THAT(text, StartsWith("Informe de la exportación\n\nLa exportación se ha completado"));
-    EXPECT_THAT(text, AllOf(HasSubstr("Archivo de ITACA: /datos/centro ñ.xml\n"),
-                            HasSubstr("Centro: IES Uno (código 46000001)\n"),
-                            HasSubstr("Plantilla horaria: HOR-M\n"),
-                            HasSubstr("Sí, tomar los datos de todas las plantillas: no se aplican "
-                                      "los horarios de grupo"),
-                            HasSubstr("no se preguntó: solo se pregunta al tomar solo la "
-                                      "plantilla elegida"),
-                            HasSubstr("Idioma: «castellano», que no es ninguno de los dos"),
-                            HasSubstr("Fecha: 13/12/2026 10:00:00\n"),
-                            HasSubstr("Versión de Pelmira: "),
-                            HasSubstr("Sin avisos: no se ha descartado")));
+    EXPECT_THAT(text,
+                AllOf(HasSubstr("Archivo de ITACA: /datos/centro ñ.xml\n"),
+                      HasSubstr("Centro: IES Uno (código 46000001)\n"),
+                      HasSubstr("Plantilla horaria: HOR-M\n"),
+                      HasSubstr("Sí, tomar los datos de todas las plantillas: no se aplican "
+                                "los horarios de grupo"),
+                      HasSubstr("no se preguntó: solo se pregunta al tomar solo la "
+                                "plantilla elegida"),
+                      HasSubstr("Idioma: «castellano», que no es ninguno de los dos"),
+                      HasSubstr("Fecha: 13/12/2026 10:00:00\n"), HasSubstr("Versión de Pelmira: "),
+                      HasSubstr("Sin avisos: no se ha descartado")));
 }
 
 // How a run that did not complete is told: first, with the error, the state it left and what to
@@ -202,9 +241,10 @@ TEST(ReportHead, SaysFirstThatARunDidNotCompleteAndWhatItLeft) {
     for (const Case& c : cases) {
         RunReport report;
         RunFacts& facts = *report.facts();
-        for (const char* step : c.done)
-            facts.begin(step);
-        facts.begin(c.running);
+        for (const char* code : c.done)
+            facts.begin(stepOf(code));
+        if (*c.running)
+            facts.begin(stepOf(c.running));
         if (c.end.outcome == RunEnd::Outcome::InputMissing)
             facts.missingFiles.push_back("el horario de Horvex, SOLUC.DBF, en /w");
         const ReportModel model = buildReportModel(report, c.run, c.end);

@@ -68,8 +68,9 @@ constexpr ReportCause kNote{ReportCost::Note, "{n} [nota|notas]: {v}"};
 
 // An event of texts that live as long as the program.
 ReportEvent event(const ReportCause* cause, std::string_view value, std::string_view subject = {},
-                  std::string_view step = "Paso", std::string_view kind = "tipo") {
-    return ReportEvent{step, kind, "lugar", "mensaje", cause, value, subject};
+                  std::string_view step = "Paso", std::string_view kind = "tipo",
+                  std::string_view kindHeading = {}) {
+    return ReportEvent{step, kind, "lugar", "mensaje", cause, value, subject, {}, kindHeading};
 }
 
 std::vector<std::string> texts(const std::vector<SummaryLine>& lines) {
@@ -88,7 +89,7 @@ TEST(Summarize, GroupsByCauseAndSubjectAndPutsTheMostSeriousFirst) {
         event(&kEmpty, "LAB0"), // 4
         event(&kCut, "XYZ", "DNI de PROFT"),
         event(&kEmpty, "LAB1"), // 6
-        event(nullptr, "", "", "Paso", "recorte"),
+        event(nullptr, "", "", "Paso", "recorte", "Textos recortados al ancho de su campo"),
         event(&kLost, ""), // 8: no value of its own
         event(&kLost, "1B"),
         event(&kCut, "ABCDEFGHIJKL", "NOMBRE de AULAT"),
