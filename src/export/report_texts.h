@@ -1,11 +1,12 @@
 #pragma once
 
 // Every word of the export's report, so that a rewording or a translation touches this file
-// alone: the causes the summary gives (why the steps drop, cut or leave empty, said to the person
-// who prepares the timetable; see run::ReportCause for the patterns), and the texts of each event
-// of the detail (where it happened, as ITACA shows it, and what became of it). The steps pass
-// data; the wording is made here. The words both runs share (an element's position, a key owned
-// twice, the headings) are run's.
+// alone: its steps and kinds of event as the detail heads them, the causes the summary gives (why
+// the steps drop, cut or leave empty, said to the person who prepares the timetable; see
+// run::ReportCause for the patterns), and the texts of each event (where it happened, as ITACA
+// shows it, and what became of it). The steps pass data; the wording is made here. The words
+// both runs share (the head, the summary's headings, an element's position) are in
+// run/report_words.cpp.
 
 #include "horvex/schemas.h"
 #include "itaca/document.h"
