@@ -42,28 +42,18 @@ OUT=$5
 SCREEN_W=1920
 SCREEN_H=1080
 
-keys() { # window keys...
-    local w=$1
-    shift
-    focus "$w"
-    xdotool key --delay 150 "$@"
-}
-
-close_with() { # window keys...
-    keys "$@"
-    x11_wait_gone "$1" || fail "window $1 stayed open after ${*:2}"
-}
+KEY_DELAY=150
 
 # Screenshot $OUT/$1.png of the screen, once window $2 is shown.
 shot() { # name window
     import -window root "$OUT/$1.png" 2>/dev/null || fail "no screenshot $1"
-    echo "$1: $(geometry "$2")"
+    echo "$1: $(x11_geometry "$2")"
 }
 
 # Window $2 (named $1 in messages) lies wholly inside the screen.
 inside_screen() { # what window
     local x y w h
-    read -r x y w h < <(geometry "$2")
+    read -r x y w h < <(x11_geometry "$2")
     ((x >= 0 && y >= 0 && x + w <= SCREEN_W && y + h <= SCREEN_H)) ||
         fail "$1 at $x,$y ${w}x$h is not inside the ${SCREEN_W}x$SCREEN_H screen"
 }
@@ -71,7 +61,7 @@ inside_screen() { # what window
 # At scales where it fits, window $2 stands at the stored place $3,$4 (in the program's pixels).
 at_stored_place() { # what window left top
     local x y w h ex ey
-    read -r x y w h < <(geometry "$2")
+    read -r x y w h < <(x11_geometry "$2")
     ex=$(python3 -c "print(round($3 * $SCALE))")
     ey=$(python3 -c "print(round($4 * $SCALE))")
     ((x - ex <= 1 && ex - x <= 1 && y - ey <= 1 && ey - y <= 1)) ||

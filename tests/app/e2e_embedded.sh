@@ -55,8 +55,8 @@ owned() {
     [ -n "$transient" ] || { echo "no WM_TRANSIENT_FOR"; return 1; }
     [ "$(decimal "$transient")" = "$(decimal "0x$HOST_ID")" ] ||
         { echo "transient for $transient, not for the host 0x$HOST_ID"; return 1; }
-    read -r dx dy dw dh < <(geometry "$id")
-    read -r hx hy hw hh < <(geometry "0x$HOST_ID")
+    read -r dx dy dw dh < <(x11_geometry "$id")
+    read -r hx hy hw hh < <(x11_geometry "0x$HOST_ID")
     local ex=$((hx + (hw - dw) / 2)) ey=$((hy + (hh - dh) / 2))
     ex=$((ex + dw > 1024 ? 1024 - dw : ex)); ex=$((ex < 0 ? 0 : ex))
     ey=$((ey + dh > 768 ? 768 - dh : ey)); ey=$((ey < 0 ? 0 : ey))
@@ -78,7 +78,7 @@ lose_host_idle() { # what
 # was read when it does not.
 caption() {
     local png=$1 win=$2 psm=$3 text=$4 x=$5 y=$6 w=$7 h=$8 wx wy read
-    read -r wx wy _ < <(geometry "$win")
+    read -r wx wy _ < <(x11_geometry "$win")
     # Three readings at different scales and contrasts: OCR misreads a letter now and then.
     read=""
     for setting in "200 70" "300 100" "200 100"; do

@@ -33,19 +33,6 @@ EMPTY_SOLUC=$5
 SOLUC_UTF8=$6
 OUT=$7
 
-keys() { # window keys...
-    local w=$1
-    shift
-    focus "$w"
-    xdotool key --delay 120 "$@"
-}
-
-# The keys $2... to window $1, which they close: waits until it is gone, so that a later search
-# does not find it again.
-close_with() { # window keys...
-    keys "$@"
-    x11_wait_gone "$1" || fail "window $1 stayed open after ${*:2}"
-}
 
 # Whether window $2 in screenshot $1 shows every text $3...: read by OCR at up to three scales
 # and contrasts (a letter is misread now and then) until one reading holds them all, compared on
@@ -53,7 +40,7 @@ close_with() { # window keys...
 reads() {
     local png=$1 win=$2 x y w h setting
     shift 2
-    read -r x y w h < <(geometry "$win")
+    read -r x y w h < <(x11_geometry "$win")
     : > "$OUT/read.txt"
     for setting in "200 70" "300 100" "250 85"; do
         set -- $setting "$@"

@@ -65,10 +65,20 @@ lose_host() { # what
     HOST_PID=
 }
 
-# Left, top, width and height of window $1 on the screen.
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-                            /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+# The keys $2... to window $1, once it holds the focus, KEY_DELAY milliseconds apart (120 by
+# default).
+keys() { # window keys...
+    local w=$1
+    shift
+    focus "$w"
+    xdotool key --delay "${KEY_DELAY:-120}" "$@"
+}
+
+# The keys $2... to window $1, which they close: waits until it is gone, so that a later search
+# does not find it again.
+close_with() { # window keys...
+    keys "$@"
+    x11_wait_gone "$1" || fail "window $1 stayed open after ${*:2}"
 }
 
 # Starts a host window; sets HOST_PID and HOST_ID.

@@ -19,6 +19,7 @@
 #   x11_focus ID [T]         gives window ID the keyboard focus and waits up to T tenths of a
 #                            second (300 by default) until it holds it (a window that has just
 #                            appeared may not take it yet)
+#   x11_geometry ID          prints the left, top, width and height of window ID on the screen
 #
 # Use:
 #   source "$(dirname "$0")/../support/x11.sh"
@@ -148,4 +149,9 @@ x11_focused() {
 
 x11_focus() { # id [tenths]
     x11_wait_until "${2:-300}" x11_focused "$1"
+}
+
+x11_geometry() { # id
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+                            /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }

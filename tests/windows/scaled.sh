@@ -56,11 +56,6 @@ close_with() { # window keys...
     x11_wait_gone "$1" 600 || fail "window $1 stayed open after ${*:2}"
 }
 
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-                            /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
-}
-
 # Window $2 (named $1), whose X window holds Wine's frame, lies inside the screen; a screenshot
 # $OUT/$3.png shows it.
 # A window is placed once shown and, under Wine, again when its frame is known: the check waits up
@@ -68,7 +63,7 @@ geometry() {
 inside_screen() { # what window name
     local x y w h tries=0
     while :; do
-        read -r x y w h < <(geometry "$2")
+        read -r x y w h < <(x11_geometry "$2")
         ((x >= 0 && y >= 0 && x + w <= SCREEN_W && y + h <= SCREEN_H)) && break
         ((++tries > 50)) &&
             fail "$1 at $x,$y ${w}x$h is not inside the ${SCREEN_W}x$SCREEN_H screen"
