@@ -8,6 +8,7 @@
 #include "itaca/chooser.h"
 #include "platform/locked_file.h"
 #include "platform/path_text.h"
+#include "run/report_words.h"
 #include "text/error.h"
 #include "worktables/held_tables.h"
 
@@ -76,7 +77,7 @@ bool ExportRun::inputExists() {
         return true;
     if (run::RunFacts* facts = run::factsOf(state_.observer); facts && !state_.xmlFileName.empty())
         facts->missingFiles.push_back(
-            texts::missingItacaFile(platform::pathText(state_.xmlFileName)));
+            run::missingItacaFile(platform::pathText(state_.xmlFileName)));
     ui_.inputMissing("No existe archivo", {state_.xmlFileName});
     if (state_.embedded)
         state_.transferResult = -1;

@@ -400,11 +400,6 @@ inline constexpr const char* kGroup = "grupo";
 inline constexpr const char* kIdKey = "DNI";
 inline constexpr const char* kCodeKey = "código";
 
-// The ITACA file a run found missing, for the head of the report; `path` UTF-8.
-inline std::string missingItacaFile(const std::string& path) {
-    return "el archivo XML de ITACA " + path;
-}
-
 // ---- A section of exactly one element, read like an empty one ---------------------------------
 
 struct SmallSection {

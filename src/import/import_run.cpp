@@ -10,6 +10,7 @@
 #include "platform/locked_file.h"
 #include "platform/path_text.h"
 #include "run/report.h"
+#include "run/report_words.h"
 #include "text/text.h"
 #include "worktables/held_tables.h"
 #include "worktables/table.h"
@@ -135,7 +136,7 @@ bool ImportRun::inputsExist() {
             facts->missingFiles.push_back(
                 state_.xmlFileName.empty()
                     ? texts::noItacaFileChosen()
-                    : texts::missingItacaFile(platform::pathText(state_.xmlFileName)));
+                    : run::missingItacaFile(platform::pathText(state_.xmlFileName)));
         if (!folder_.exists("SOLUC.DBF"))
             facts->missingFiles.push_back(
                 texts::missingSolution(platform::pathText(folder_.dir())));

@@ -156,9 +156,6 @@ inline constexpr run::ReportKind kDutyNotFound{"ocupacion_no_encontrada",
 inline std::string noItacaFileChosen() {
     return std::string("el archivo XML de ITACA (no se eligió ninguno)");
 }
-inline std::string missingItacaFile(std::string path) {
-    return "el archivo XML de ITACA " + std::move(path);
-}
 inline std::string missingSolution(std::string workFolder) {
     return "el horario de Horvex, SOLUC.DBF, en la carpeta de trabajo " + std::move(workFolder);
 }
@@ -171,8 +168,11 @@ inline void templateWithoutPeriods(run::EventBuffers& t, std::string_view templa
                  "ningún registro da línea";
 }
 
-// The values of a SOLUC record that the place of its events names.
-enum class RecordValue { Group, Subject, Teacher, Room, Day, Hour };
+// The values of a SOLUC record that the place of its events names (cp1252); a duty record has
+// no group nor room to name.
+struct RecordValues {
+    std::string_view group, subject, teacher, room, day, hour;
+};
 
 // The record's number in SOLUC, which ends its place.
 inline void recordNumber(run::TextBuffer& out, std::size_t number) {
@@ -180,36 +180,25 @@ inline void recordNumber(run::TextBuffer& out, std::size_t number) {
 }
 
 // The place of a record's events, the record as Horvex shows it: "clase de Horvex: grupo 1A,
-// asignatura MAT, profesor P1, aula A1, día 2, hora 3 (registro 12 de SOLUC)". `shown(out,
-// value)` appends the record's value, as run::TextBuffer::shown() does.
-template <class Shown>
-inline void classRecordPlace(run::TextBuffer& out, std::size_t number, Shown&& shown) {
+// asignatura MAT, profesor P1, aula A1, día 2, hora 3 (registro 12 de SOLUC)".
+inline void classRecordPlace(run::TextBuffer& out, std::size_t number, const RecordValues& v) {
     out << "clase de Horvex: grupo ";
-    shown(out, RecordValue::Group);
-    out << ", asignatura ";
-    shown(out, RecordValue::Subject);
-    out << ", profesor ";
-    shown(out, RecordValue::Teacher);
-    out << ", aula ";
-    shown(out, RecordValue::Room);
-    out << ", día ";
-    shown(out, RecordValue::Day);
-    out << ", hora ";
-    shown(out, RecordValue::Hour);
+    out.shown(v.group) << ", asignatura ";
+    out.shown(v.subject) << ", profesor ";
+    out.shown(v.teacher) << ", aula ";
+    out.shown(v.room) << ", día ";
+    out.shown(v.day) << ", hora ";
+    out.shown(v.hour);
     recordNumber(out, number);
 }
 // A duty record names its duty and teacher: "ocupación de Horvex GUARD: profesor P1, día 2,
 // hora 3 (registro 12 de SOLUC)".
-template <class Shown>
-inline void dutyRecordPlace(run::TextBuffer& out, std::size_t number, Shown&& shown) {
+inline void dutyRecordPlace(run::TextBuffer& out, std::size_t number, const RecordValues& v) {
     out << "ocupación de Horvex ";
-    shown(out, RecordValue::Subject);
-    out << ": profesor ";
-    shown(out, RecordValue::Teacher);
-    out << ", día ";
-    shown(out, RecordValue::Day);
-    out << ", hora ";
-    shown(out, RecordValue::Hour);
+    out.shown(v.subject) << ": profesor ";
+    out.shown(v.teacher) << ", día ";
+    out.shown(v.day) << ", hora ";
+    out.shown(v.hour);
     recordNumber(out, number);
 }
 

@@ -58,35 +58,23 @@ const LookupTables::Found& lookUp(LookupTables::Cache& cache, Table& table, cons
 
 // The place of the current record's events (texts::classRecordPlace, texts::dutyRecordPlace).
 void appendRecordPlace(run::TextBuffer& out, const Solution& soluc) {
-    std::string scratch;
-    const auto shown = [&](run::TextBuffer& o, texts::RecordValue value) {
-        Table::Field field;
-        switch (value) {
-        case texts::RecordValue::Group:
-            field = soluc.codGrupo;
-            break;
-        case texts::RecordValue::Subject:
-            field = soluc.asig;
-            break;
-        case texts::RecordValue::Teacher:
-            field = soluc.prof;
-            break;
-        case texts::RecordValue::Room:
-            field = soluc.aula;
-            break;
-        case texts::RecordValue::Day:
-            field = soluc.dia;
-            break;
-        case texts::RecordValue::Hour:
-            field = soluc.hora;
-            break;
-        }
-        o.shown(soluc.table.text(field, scratch));
-    };
+    // A scratch of its own for each value: they are named together.
+    std::string group, subject, teacher, room, day, hour;
+    const Table& t = soluc.table;
     if (recordKind(soluc) == RecordKind::Duty)
-        texts::dutyRecordPlace(out, soluc.table.recNo(), shown);
+        texts::dutyRecordPlace(out, t.recNo(),
+                               {.subject = t.text(soluc.asig, subject),
+                                .teacher = t.text(soluc.prof, teacher),
+                                .day = t.text(soluc.dia, day),
+                                .hour = t.text(soluc.hora, hour)});
     else
-        texts::classRecordPlace(out, soluc.table.recNo(), shown);
+        texts::classRecordPlace(out, t.recNo(),
+                                {.group = t.text(soluc.codGrupo, group),
+                                 .subject = t.text(soluc.asig, subject),
+                                 .teacher = t.text(soluc.prof, teacher),
+                                 .room = t.text(soluc.aula, room),
+                                 .day = t.text(soluc.dia, day),
+                                 .hour = t.text(soluc.hora, hour)});
 }
 
 // Tells `report` (when there is one) about the current record: its place, then `details` writes

@@ -336,6 +336,10 @@ std::string shown(std::string_view cp1252) {
     return cp1252.empty() ? std::string(words::kEmptyValue) : text::toUtf8(cp1252);
 }
 
+std::string missingItacaFile(const std::string& path) {
+    return "el archivo XML de ITACA " + path;
+}
+
 std::string nothingReported(bool completed) {
     return completed ? "Sin avisos: no se ha descartado, recortado ni dejado vacío nada."
                      : "Hasta donde llegó, no se había descartado, recortado ni dejado vacío nada.";

@@ -44,6 +44,9 @@ std::string reportTitle(ReportRun run);
 std::vector<std::string> outcomeLines(const RunFacts& facts, ReportRun run, const RunEnd& end);
 std::vector<HeadItem> headItems(const RunFacts& facts, ReportRun run, const RunEnd& end);
 
+// The ITACA file a run found missing, as the head names it; `path` UTF-8.
+std::string missingItacaFile(const std::string& path);
+
 // What a report without events says ("Sin avisos: ..."), for a run that completed or not.
 std::string nothingReported(bool completed);
 
